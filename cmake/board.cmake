@@ -1,0 +1,24 @@
+# board_program(NAME <PROGRAM> SOURCES ... LIBS ...)
+# One executable per program of the board, named as the board names it
+# (upper case, no extension) and placed in ${BOARD_BIN_DIR}.
+function(board_program)
+  cmake_parse_arguments(BP "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${BP_NAME} ${BP_SOURCES})
+  target_link_libraries(${BP_NAME} PRIVATE ${BP_LIBS})
+  set_target_properties(${BP_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BOARD_BIN_DIR})
+  set_property(GLOBAL APPEND PROPERTY BOARD_PROGRAMS ${BP_NAME})
+endfunction()
+
+# board_tests(NAME <target> SOURCES ... LIBS ...): one GoogleTest binary.
+function(board_tests)
+  cmake_parse_arguments(BT "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT BT_SOURCES)
+    return()
+  endif()
+  add_executable(${BT_NAME} ${BT_SOURCES})
+  target_link_libraries(${BT_NAME} PRIVATE ${BT_LIBS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${BT_NAME} PRIVATE
+    BOARD_BIN_DIR="${BOARD_BIN_DIR}"
+    BOARD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${BT_NAME} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+endfunction()

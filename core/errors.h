@@ -1,0 +1,37 @@
+// The error trap: every failure with one of the board's error numbers goes
+// to handle_system_error, which records it in last_error and resumes next,
+// asks for a retry, recovers at the main-menu point (with a line in
+// ERROR.LOG) or restarts TARNWAVE.
+#pragma once
+
+#include "core/session.h"
+
+namespace tw {
+
+enum BoardErrorNumber : int {
+  ERR_ILLEGAL_FUNCTION = 5,
+  ERR_DIVISION_BY_ZERO = 11,
+  ERR_BAD_FILE_NUMBER = 52,
+  ERR_FILE_NOT_FOUND = 53,
+  ERR_FILE_ALREADY_OPEN = 55,
+  ERR_DEVICE_IO = 57,
+  ERR_FILE_EXISTS = 58,
+  ERR_INPUT_PAST_END = 62,
+  ERR_BAD_RECORD_NUMBER = 63,
+  ERR_BAD_FILE_NAME = 64,
+  ERR_PERMISSION_DENIED = 70,
+  ERR_PATH_ACCESS = 75,
+  ERR_BUFFER_OVERFLOW = 69,
+  ERR_PATH_NOT_FOUND = 76,
+};
+
+enum class TrapResult { ResumeNext, Retry };
+
+// Returns for resume-next and retry; throws for the main-menu point and the
+// fatal restart. A failure inside the trap goes straight to the restart.
+TrapResult handle_system_error(Session& s, int number);
+
+// The ErrorLogLine for the current time, caller and program.
+Text error_log_line(Session& s, int number);
+
+}  // namespace tw

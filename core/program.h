@@ -1,0 +1,46 @@
+// Program start, hand-over and program names.
+//
+// Every program's main() is run_board_program(): it takes the session state
+// over from the program before it (or starts empty), opens the console and
+// takes up the caller's line, sets program_name, arms the error trap and
+// runs the program's body. Control transfers thrown by the body end up here:
+// a hand-over execs the next program in the same process, passing the whole
+// state through an inherited memfd and keeping the line and the console
+// open; a fresh start passes nothing.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/session.h"
+
+namespace tw {
+
+struct ProgramHooks {
+  // The program's code. May return (the program then ends, exit 0) or throw
+  // a ControlTransfer.
+  std::function<void(Session&)> body;
+  // The program's main-menu point for the error trap; empty: throw
+  // ResumeMenuTransfer (the loop top catches it).
+  std::function<void(Session&)> main_menu_point;
+};
+
+int run_board_program(int argc, char** argv, const char* program_name, const ProgramHooks& hooks);
+
+// Do not return: they throw HandOverTransfer.
+[[noreturn]] void hand_over(Session& s, const Text& program);
+[[noreturn]] void start_fresh(Session& s, const Text& program);
+
+// The program file in the board directory for a name as the board gives it
+// ("MAIN", "MAIN.EXE", "C:\BOARD\TARNWAVE.EXE"), matched without regard to
+// case and never through PATH. Empty when there is none.
+std::string resolve_program(const Session& s, const Text& program);
+// The existence test before a hand-over: the same resolved file can be
+// opened for reading.
+bool program_exists(const Session& s, const Text& program);
+
+// Serialisation of the whole state, for the hand-over and its tests.
+std::string serialize_state(const SessionState& s);
+bool deserialize_state(const std::string& bytes, SessionState& s);
+
+}  // namespace tw

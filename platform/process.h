@@ -1,0 +1,28 @@
+// Processes: the exec of the next program of the board, and the running of
+// outside tools by argv (never through a shell), with standard output
+// redirected to a named file. Only sysop-configured command lines (the
+// start-up command, the event file, the message programs) go to /bin/sh.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tw::proc {
+
+// Replaces the running program. keep_fds stay open across the exec; every
+// other descriptor but 0, 1 and 2 is closed. Returns only on failure, with
+// the errno.
+int exec_program(const std::string& path, const std::vector<std::string>& args,
+                 const std::vector<int>& keep_fds);
+
+// Runs argv[0] (a path; never looked up on PATH unless it has no "/" and
+// search_path is set), waits for it, and returns its exit status (or -1
+// when it could not start). stdout_path empty: output goes to /dev/null.
+int run_tool(const std::vector<std::string>& argv, const std::string& stdout_path = {},
+             bool append = false, bool search_path = false);
+
+// Runs a sysop-configured command line through /bin/sh -c.
+int run_shell(const std::string& command_line, const std::string& stdout_path = {},
+              bool append = false);
+
+}  // namespace tw::proc

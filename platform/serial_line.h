@@ -1,0 +1,79 @@
+// The caller's line (the board's file 1): one Hayes-style modem on a real
+// serial device or an emulated modem answering telnet callers. The modem
+// status bits are those of the 8250 register the board masks.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tw {
+
+constexpr int MSR_CTS = 16;
+constexpr int MSR_DSR = 32;
+constexpr int MSR_RING = 64;
+constexpr int MSR_DCD = 128;
+
+class SerialLine {
+ public:
+  virtual ~SerialLine() = default;
+  // (Re)opens at a speed ("2400", "0300", "19200"), raising DTR. A reopen
+  // never drops DTR.
+  virtual void open(const std::string& speed) = 0;
+  virtual void close() = 0;
+  virtual bool is_open() const = 0;
+  // Sends bytes; a LF follows every CR, as the open string asks.
+  virtual void write(std::string_view bytes) = 0;
+  virtual int read_byte() = 0;  // -1 when nothing waits; never blocks
+  virtual int bytes_waiting() = 0;
+  virtual void flush_input() = 0;
+  virtual void set_dtr(bool on) = 0;
+  virtual bool dtr() const = 0;
+  virtual int modem_status() = 0;  // MSR_* bits
+  // Waits (bounded) until the transmitter is empty; false on time-out.
+  virtual bool drain(double max_seconds) = 0;
+  virtual int readable_fd() const { return -1; }
+  // What the next program needs to take the line up after a hand-over:
+  // a descriptor to keep open across exec (-1 none) and a short text.
+  virtual int handover_fd() const { return -1; }
+  virtual std::string handover_info() const { return {}; }
+};
+
+class FakeSerialLine : public SerialLine {
+ public:
+  std::string sent;            // every byte written, LFs added
+  std::deque<int> incoming;    // bytes the caller "types"
+  int status = MSR_DCD | MSR_DSR | MSR_CTS;
+  bool open_ = false, dtr_ = false;
+  std::string speed;
+  int opens = 0;
+
+  void open(const std::string& s) override { open_ = true; dtr_ = true; speed = s; ++opens; }
+  void close() override { open_ = false; }
+  bool is_open() const override { return open_; }
+  void write(std::string_view bytes) override {
+    for (char c : bytes) {
+      sent.push_back(c);
+      if (c == '\r') sent.push_back('\n');
+    }
+  }
+  int read_byte() override {
+    if (incoming.empty()) return -1;
+    int b = incoming.front();
+    incoming.pop_front();
+    return b;
+  }
+  int bytes_waiting() override { return static_cast<int>(incoming.size()); }
+  void flush_input() override { incoming.clear(); }
+  void set_dtr(bool on) override { dtr_ = on; }
+  bool dtr() const override { return dtr_; }
+  int modem_status() override { return status; }
+  bool drain(double) override { return true; }
+
+  void type(std::string_view text) {
+    for (unsigned char c : text) incoming.push_back(c);
+  }
+};
+
+}  // namespace tw
