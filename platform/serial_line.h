@@ -76,4 +76,14 @@ class FakeSerialLine : public SerialLine {
   }
 };
 
+// The line of a configured port (1 = COM1, 2 = COM2), as the board's Linux
+// line settings map it: a serial device or the emulated telnet modem. null
+// when the port has no line configured (the caller sees the reason in
+// *why).
+std::unique_ptr<SerialLine> make_port_line(int port_number, const std::string& board_dir,
+                                           std::string* why = nullptr);
+// After a hand-over: the line the previous program passed on (descriptor and
+// handover_info() text), taken up online, carrier and all.
+std::unique_ptr<SerialLine> take_up_line(int fd, const std::string& info);
+
 }  // namespace tw
