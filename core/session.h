@@ -14,8 +14,7 @@ namespace tw {
 
 class Session {
  public:
-  Session(Clock& clock, Console& console, SerialLine& line)
-      : clock(clock), console(console), line(line) {}
+  Session(Clock& c, Console& con, SerialLine& l) : clock(c), console(con), line(l) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
