@@ -1,4 +1,10 @@
 // Paged output and display files.
+//
+// The more-prompt waits at most 120 seconds and takes only Ctrl-C, Ctrl-Q,
+// CR, LF, blank, "a" and "A" in its first minute; a pause waits at most 60
+// seconds for any key. Neither runs the key time-out. A display file that
+// cannot be opened for any reason is reported as not found (last_error 53,
+// or 64 for a bad name) with output_aborted set.
 #pragma once
 
 #include "core/session.h"

@@ -4,6 +4,8 @@
 // ERROR.LOG) or restarts TARNWAVE.
 #pragma once
 
+#include <functional>
+
 #include "core/session.h"
 
 namespace tw {
@@ -11,6 +13,7 @@ namespace tw {
 enum BoardErrorNumber : int {
   ERR_ILLEGAL_FUNCTION = 5,
   ERR_DIVISION_BY_ZERO = 11,
+  ERR_INTERNAL = 51,  // a failure of the run-time itself
   ERR_BAD_FILE_NUMBER = 52,
   ERR_FILE_NOT_FOUND = 53,
   ERR_FILE_ALREADY_OPEN = 55,
@@ -31,7 +34,21 @@ enum class TrapResult { ResumeNext, Retry };
 // fatal restart. A failure inside the trap goes straight to the restart.
 TrapResult handle_system_error(Session& s, int number);
 
-// The ErrorLogLine for the current time, caller and program.
+// The ErrorLogLine for the current time, caller and program, CR LF
+// included; an empty caller_name becomes "TARN" first.
 Text error_log_line(Session& s, int number);
+
+// Appends one ErrorLogLine to board_dir + "\ERROR.LOG" (created when
+// missing). Never raises an error of its own: 0 or the error number.
+int append_error_log(Session& s, int number);
+
+// Runs a file operation under the trap: op returns 0 or the board's error
+// number; a retry runs it again, resume-next leaves the number for the
+// caller (also in last_error). Returns 0 or that number.
+int trapped(Session& s, const std::function<int()>& op);
+
+// How many times in a row the trap retries error 55 before it gives up and
+// takes the fatal path.
+constexpr int TRAP_RETRY_LIMIT = 3;
 
 }  // namespace tw

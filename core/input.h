@@ -1,5 +1,20 @@
 // Line and key input from the caller's line and the local keyboard.
+//
+// Options travel in the session state: the caller sets them before
+// read_input_line, which clears them when the line ends. Every key carries
+// its source: the sysop's keys (F1-F10, Alt-F10, Ctrl-U) act only from the
+// local keyboard, and a caller's NUL is just an ignored control byte.
+// A serial character and a local key read in the same poll are both
+// handled, the serial one first (Session::pending_keys holds the second).
+//
+// read_yes_no_abort answers CR and LF with default_yes and clears
+// default_yes when it returns: every question sets its own default.
+//
+// Lost carrier and key time-out throw HangUpTransfer (modem hang-up);
+// Alt-F10 throws ShutdownTransfer.
 #pragma once
+
+#include <optional>
 
 #include "core/session.h"
 
@@ -12,5 +27,21 @@ void read_yes_no_abort(Session& s);
 void flush_input(Session& s);
 void check_digits_only(Session& s);
 void check_idle_and_carrier(Session& s);
+
+// The pieces every key wait is made of.
+// One poll: a waiting serial character (with a port) and a waiting local
+// key go to the pending keys; true when any key is pending.
+bool poll_keys(Session& s);
+// The first pending key, if any (poll_keys first).
+std::optional<Key> take_key(Session& s);
+// Blocks until the console or the line is readable, or a short time-out
+// passes (the online clock is redrawn once a second).
+void wait_for_key_activity(Session& s);
+// Redraws the online clock when its seconds changed and tests the carrier
+// then; true when the carrier was found lost.
+bool clock_tick_lost_carrier(Session& s);
+// Alt-F10 at the local keyboard ends the program: true for that key.
+bool is_shutdown_key(const Key& k);
+[[noreturn]] void shut_down_program(Session& s);
 
 }  // namespace tw

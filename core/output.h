@@ -1,6 +1,13 @@
 // Caller and local output: every screen goes to the local console and,
 // unless the caller sits at the local keyboard, to the caller's line.
+//
+// Bytes to the caller: a line ends with CR alone, since the line itself
+// sends a LF after every CR; print_line and print_text send each LF inside
+// their text as NUL, so an embedded CR LF arrives as CR LF NUL. The local
+// console gets the text unchanged with CR LF line ends.
 #pragma once
+
+#include <cstddef>
 
 #include "core/session.h"
 
@@ -10,7 +17,7 @@ void print_line(Session& s, const Text& text);
 void print_text(Session& s, const Text& text);
 void wait_for_uart(Session& s);
 void clear_screen(Session& s);
-void show_status_line(Session& s);
+void show_status_line(Session& s);   // leaves the line in scratch_text, the pad in work_text
 void show_online_clock(Session& s);
 void compute_centre_indent(Session& s);  // from scratch_text into centre_pad
 void show_abort_hint(Session& s);
@@ -21,8 +28,16 @@ void set_message_header_labels(Session& s);
 
 // Colour k of the colour table ("" without ANSI or out of range).
 const Text& colour(const Session& s, int k);
-// Bytes to the local screen only / to the caller only, unchanged.
+// Bytes to the local screen only / to the caller only (nothing in a local
+// session), unchanged.
 void local_write(Session& s, const Text& bytes);
 void remote_write(Session& s, const Text& bytes);
+
+// The line end on the local console.
+inline constexpr const char* LOCAL_LINE_END = "\r\n";
+
+// Blanks that centre a text of `length` characters on 80 columns (an exact
+// half rounds up); 0 for 80 characters or more.
+int centre_pad_for(std::size_t length);
 
 }  // namespace tw

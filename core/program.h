@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/session.h"
 
@@ -26,6 +27,26 @@ struct ProgramHooks {
 };
 
 int run_board_program(int argc, char** argv, const char* program_name, const ProgramHooks& hooks);
+
+// The opening steps of every program: the local display in text mode, the
+// program's name, the error trap armed with its main-menu point.
+void start_program(Session& s, const char* program_name, const ProgramHooks& hooks);
+
+// Replaces the process (returns only on failure, with the errno):
+// proc::exec_program in the board, a stand-in in tests.
+using ExecFunction = std::function<int(const std::string& path, const std::vector<std::string>& args,
+                                       const std::vector<int>& keep_fds)>;
+
+// The loop of run_board_program over a started session: runs the body and
+// acts on every control transfer that leaves it. Returns the exit status.
+// A hand-over that cannot exec is logged in ERROR.LOG and the program
+// resumes at its main-menu point; a fresh start of TARNWAVE that cannot
+// exec ends the program with a non-zero status.
+int run_program_loop(Session& s, const ProgramHooks& hooks, const ExecFunction& exec);
+
+// The environment variable that names the inherited descriptor holding the
+// state of a hand-over; the receiving program reads and removes it.
+constexpr const char* HANDOVER_ENV = "TARNWAVE_HANDOVER_FD";
 
 // Do not return: they throw HandOverTransfer.
 [[noreturn]] void hand_over(Session& s, const Text& program);

@@ -3,7 +3,9 @@
 // the board takes a Session&; tests build one over fakes.
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <optional>
 
 #include "core/session_state.h"
 #include "platform/clock.h"
@@ -37,6 +39,24 @@ class Session {
   int new_mail_notice = 0;
   int new_mail_prompts = 0;
   bool in_error_trap = false;
+  // The error trap's count of error-55 retries in a row, and when the last
+  // one was asked for (clock.monotonic()).
+  int trap_retries = 0;
+  double trap_retry_at = 0;
+
+  // Keys read in one poll and not handled yet: a serial character and a
+  // local key can arrive together, and neither is dropped.
+  std::deque<Key> pending_keys;
+  // The session_start the monotonic call clock was last matched with.
+  std::optional<double> clock_anchor;
+
+  // The line editor's and the mailbox's own values (mail library; MAIN,
+  // POSTHALL and BALLOTS set some of them before running the editor).
+  int editor_line_count = 0;
+  int three_line_mode = 0;
+  Text replied_mail_file;
+  Text replied_message_file;
+  int mailbox_owner = 0;
 };
 
 }  // namespace tw

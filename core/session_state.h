@@ -234,6 +234,7 @@ constexpr int RIGHT_SYSOP = 16384;
   X(Text, transfer_log_tag)                                                  \
   X(int, rezip_count)                                                        \
   X(int, page_count)                                                         \
+  X(int, name_was_partial)                                                   \
   /* fields added by later features go above this line */
 
 struct SessionState {

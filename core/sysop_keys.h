@@ -1,14 +1,32 @@
 // Sysop function keys, chat and access change.
+//
+// The key waits pass every local F1-F10 to handle_sysop_key (through the
+// Session's sysop_key seam): F1 chat, F2 end of chat, F3 sysop menu, F7
+// access change for this call, F9 orderly end of the call, F10 end of the
+// session at once. F4, F5, F6 and F8 do nothing.
 #pragma once
 
 #include "core/session.h"
 
 namespace tw {
 
+constexpr int SCAN_F2 = 60;
+constexpr int SCAN_F3 = 61;
+constexpr int SCAN_F7 = 65;
+constexpr int SCAN_F9 = 67;
+
 void handle_sysop_key(Session& s, int scan);
 void run_sysop_chat(Session& s);
 void change_caller_access(Session& s);
 void show_access_denied(Session& s);
 void show_sysop_only(Session& s);
+
+// Who is on line. The sysop is whoever came in through the sysop key of
+// the waiting screen (the flag is set there only), never merely a caller
+// carrying the sysop's name. The guest is the record whose name equals
+// guest_name without regard to case.
+bool is_sysop_session(const Session& s);
+bool is_guest_name(const Session& s, const Text& name);
+bool is_guest_caller(const Session& s);
 
 }  // namespace tw

@@ -1,4 +1,12 @@
 // Clock, dates and the time limit.
+//
+// The call's duration is measured on the monotonic clock from
+// call_start_monotonic, so seconds on line, waits and time-outs never jump
+// when the wall clock changes (daylight saving time). The wall clock gives
+// the date and time texts and the date change: session_start and
+// timer_carry keep their meaning (session_start is 0 once the call has
+// crossed midnight, timer_carry the seconds of the call before the latest
+// midnight), and each midnight of a call rolls the statistics once.
 #pragma once
 
 #include "core/session.h"
@@ -16,5 +24,14 @@ void credit_chat_time(Session& s);
 
 // The timer: seconds since local midnight, with fractions.
 double timer_seconds(Session& s);
+
+// Starts the clock of a call now: session_start = the timer,
+// timer_carry = 0, call_start_monotonic = the monotonic clock,
+// online_seconds = 0. (A session_start set without it is taken up at the
+// next update_online_seconds.)
+void start_call_clock(Session& s);
+
+// A number of 0-99 as two digits ("05").
+Text two_digit_text(int n);
 
 }  // namespace tw

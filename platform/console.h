@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tw {
 
@@ -17,12 +19,56 @@ struct Key {
   int code = 0;    // character code; 0 for an extended key
   int scan = 0;    // scan code of an extended key (59-68 F1-F10, 113 Alt-F10)
   KeySource source = KeySource::Local;
-  bool extended() const { return code == 0 && scan != 0; }
+  // Extended keys (and so every sysop key) exist only at the local keyboard.
+  bool extended() const { return code == 0 && scan != 0 && source == KeySource::Local; }
 };
+
+// A byte from the caller's line as a key: never an extended key, so a NUL
+// from the line is just a control byte.
+inline Key key_from_line(int byte) { return Key{byte & 0xFF, 0, KeySource::Remote}; }
 
 constexpr int SCAN_F1 = 59;
 constexpr int SCAN_F10 = 68;
 constexpr int SCAN_ALT_F10 = 113;
+
+// The terminal's key sequences as the DOS keyboard's keys: F1-F10, Alt-F10
+// and the other function keys as code 0 + scan code, from terminfo; UTF-8
+// typed on a UTF-8 terminal as CP437 codes. Sequences the board has no key
+// for are dropped.
+class KeyDecoder {
+ public:
+  enum class Step { Key, Partial, Nothing };
+  void add_sequence(std::string bytes, int scan);
+  // The function keys of terminal `term` (nullptr: $TERM, then "xterm").
+  // false when terminfo knows no such terminal.
+  bool load_terminfo(const char* term = nullptr);
+  void set_utf8(bool on) { utf8_ = on; }
+  // Takes one key from the front of buf. Partial: buf holds the start of a
+  // sequence that more bytes may complete; with `flush` set a partial
+  // sequence is given up and its first byte taken as a plain key.
+  Step next(std::string& buf, Key& key, bool flush) const;
+
+ private:
+  std::vector<std::pair<std::string, int>> sequences_;
+  bool utf8_ = false;
+};
+
+// The board's output as the terminal shows it: CP437 as UTF-8 (when the
+// terminal is UTF-8), ESC sequences passed through, and a clear screen
+// followed by a cursor home, as the DOS console did.
+class ScreenFilter {
+ public:
+  explicit ScreenFilter(bool utf8 = true) : utf8_(utf8) {}
+  std::string feed(std::string_view bytes);
+
+ private:
+  bool utf8_;
+  int state_ = 0;
+  std::string params_;
+};
+
+// The UTF-8 form of one CP437 byte (the DOS glyphs for 128-255).
+std::string cp437_to_utf8(unsigned char c);
 
 class Console {
  public:
@@ -52,8 +98,11 @@ class ColumnTracker {
   int column() const { return column_; }
 
  private:
+  void sequence(char final);
   int column_ = 1;
+  int saved_column_ = 1;
   int esc_state_ = 0;
+  std::string params_;
 };
 
 class FakeConsole : public Console {

@@ -1,0 +1,86 @@
+// The log-on's name look-up on a key file of 100,000 users: at most 18
+// key records read, and under a millisecond per look-up.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/config_items.h"
+#include "core/records.h"
+
+namespace {
+
+constexpr int USERS = 100000;
+constexpr std::size_t MAX_PROBES = 18;
+constexpr double MAX_SECONDS = 0.001;
+bool goal_missed = false;
+
+std::string key_name(int i) {
+  char name[24];
+  std::snprintf(name, sizeof name, "USER %06d", i);
+  return name;
+}
+
+struct KeyFile {
+  KeyFile() {
+    char pattern[] = "/tmp/lookup_bench.XXXXXX";
+    dir = mkdtemp(pattern);
+    std::string bytes, record;
+    for (int i = 1; i <= USERS; ++i) {
+      tw::build_key_record({key_name(i), i}, record);
+      bytes += record;
+    }
+    std::ofstream(dir + "/USERFILE.KEY", std::ios::binary) << bytes;
+  }
+  ~KeyFile() { std::filesystem::remove_all(dir); }
+  std::string dir;
+};
+
+void LookUpUserKey(benchmark::State& state) {
+  static KeyFile keys;
+  tw::FakeClock clock;
+  tw::FakeConsole console;
+  tw::FakeSerialLine line;
+  tw::Session s(clock, console, line);
+  tw::board_dir(s.st) = keys.dir;
+  const std::string names[] = {key_name(1), key_name(USERS / 2 + 17), key_name(USERS), "USER 1", "ZZZ", "AAA"};
+  std::size_t most_probes = 0, looked_up = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    for (const auto& name : names) {
+      s.st.lookup_name = name;
+      const auto start = std::chrono::steady_clock::now();
+      tw::look_up_user_key(s);
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      benchmark::DoNotOptimize(s.st.loop_index);
+      most_probes = std::max(most_probes, tw::last_key_probes().size());
+      ++looked_up;
+    }
+  }
+  s.st.lookup_name = key_name(4242);
+  tw::look_up_user_key(s);
+  const double mean = seconds / static_cast<double>(looked_up);
+  state.counters["most_key_records_read"] = static_cast<double>(most_probes);
+  state.counters["mean_us_per_lookup"] = mean * 1e6;
+  const char* missed = s.st.loop_index != 4242       ? "the look-up found the wrong record"
+                       : most_probes > MAX_PROBES    ? "a look-up read more than 18 key records"
+                       : mean > MAX_SECONDS          ? "a look-up took a millisecond or more"
+                                                     : nullptr;
+  if (missed) {
+    goal_missed = true;
+    state.SkipWithError(missed);
+  }
+}
+BENCHMARK(LookUpUserKey);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return goal_missed ? 1 : 0;
+}

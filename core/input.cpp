@@ -1,0 +1,424 @@
+// Line and key input.
+#include "core/input.h"
+
+#include <array>
+
+#include "core/control.h"
+#include "core/modem.h"
+#include "core/output.h"
+#include "core/timekeeping.h"
+
+namespace tw {
+
+namespace {
+
+constexpr char BS = 8;
+constexpr int KEY_CTRL_C = 3;
+constexpr int KEY_BS = 8;
+constexpr int KEY_TAB = 9;
+constexpr int KEY_LF = 10;
+constexpr int KEY_CTRL_L = 12;
+constexpr int KEY_CR = 13;
+constexpr int KEY_CTRL_U = 21;
+constexpr int KEY_CTRL_X = 24;
+constexpr int KEY_ESC = 27;
+constexpr int KEY_DEL = 127;
+constexpr std::size_t WRAP_COLUMN = 69;
+constexpr int LONGEST_CARRIED_WORD = 20;
+constexpr std::size_t TAB_LIMIT = 60;
+// Short enough that the clock is redrawn within its second.
+constexpr double POLL_SECONDS = 0.25;
+
+bool is_sysop_function_key(const Key& k) {
+  return k.source == KeySource::Local && k.extended() && k.scan >= SCAN_F1 && k.scan <= SCAN_F10;
+}
+
+[[noreturn]] void end_call_on_lost_line(Session&) { throw HangUpTransfer(HangUpEntry::ModemHangUp); }
+
+// What a sysop key may change under a prompt: the sysop's own prompts (F7)
+// must not leave their answers or options in the interrupted one.
+struct PromptFields {
+  Text reply, input_default;
+  int show_default, default_shown, input_mode, input_max, refused_set, upper_case, capitalise_words,
+      quote_to_apostrophe, default_yes, answer_yes, answer_no, bad_answer;
+
+  explicit PromptFields(const SessionState& st)
+      : reply(st.reply), input_default(st.input_default), show_default(st.show_default),
+        default_shown(st.default_shown), input_mode(st.input_mode), input_max(st.input_max),
+        refused_set(st.refused_set), upper_case(st.upper_case), capitalise_words(st.capitalise_words),
+        quote_to_apostrophe(st.quote_to_apostrophe), default_yes(st.default_yes), answer_yes(st.answer_yes),
+        answer_no(st.answer_no), bad_answer(st.bad_answer) {}
+
+  void restore(SessionState& st) const {
+    st.reply = reply;
+    st.input_default = input_default;
+    st.show_default = show_default;
+    st.default_shown = default_shown;
+    st.input_mode = input_mode;
+    st.input_max = input_max;
+    st.refused_set = refused_set;
+    st.upper_case = upper_case;
+    st.capitalise_words = capitalise_words;
+    st.quote_to_apostrophe = quote_to_apostrophe;
+    st.default_yes = default_yes;
+    st.answer_yes = answer_yes;
+    st.answer_no = answer_no;
+    st.bad_answer = bad_answer;
+  }
+};
+
+// one_key_mode keeps what the handler leaves: F1 at a one-key prompt
+// clears it so the pending chat is not read one key at a time.
+void run_sysop_key(Session& s, int scan) {
+  if (!s.sysop_key) return;
+  PromptFields saved(s.st);
+  s.st.work_text = Text(1, static_cast<char>(scan));
+  s.sysop_key(s, scan);
+  saved.restore(s.st);
+}
+
+bool masked_now(const SessionState& st) {
+  return st.input_mode == 1 || (st.input_mode == 2 && st.reply.find(';') != Text::npos);
+}
+
+// How a pre-typed text is shown: masked input shows no secret in clear.
+Text shown_default(const SessionState& st) {
+  if (st.input_mode == 1) return Text(st.reply.size(), '_');
+  if (st.input_mode == 2) {
+    std::size_t semi = st.reply.find(';');
+    if (semi != Text::npos) return st.reply.substr(0, semi + 1) + Text(st.reply.size() - semi - 1, '_');
+  }
+  return st.reply;
+}
+
+bool refused(const SessionState& st, int code) {
+  if (st.refused_set != 1 && st.refused_set != 2) return false;
+  return st.refused_chars[static_cast<std::size_t>(st.refused_set)].find(static_cast<char>(code)) != Text::npos;
+}
+
+void start_of_line(Session& s) {
+  auto& st = s.st;
+  update_online_seconds(s);
+  st.reply = "";
+  st.word_length = 0;
+  st.last_key_seconds = st.online_seconds;
+  if (st.force_upper) st.upper_case = TRUE_FLAG;
+  if (st.show_default != 0) {
+    st.reply = st.input_default;
+    print_text(s, colour(s, 7) + shown_default(st));
+    st.input_default = "";
+    st.default_shown = st.show_default;
+    st.show_default = 0;
+  }
+  if (st.input_mode == 4) {
+    st.refused_set = 2;
+    st.input_max = 12;
+    st.upper_case = TRUE_FLAG;
+  }
+}
+
+void prompt_for_key(Session& s) {
+  auto& st = s.st;
+  local_write(s, st.local_cursor);
+  update_online_seconds(s);
+  st.last_key_seconds = st.online_seconds;
+  if (st.ansi_mode == 1) print_text(s, colour(s, 7));
+}
+
+Key next_line_key(Session& s) {
+  for (;;) {
+    bool got = poll_keys(s);
+    check_idle_and_carrier(s);
+    if (got) return *take_key(s);
+    wait_for_key_activity(s);
+  }
+}
+
+void end_of_line(Session& s) {
+  auto& st = s.st;
+  local_write(s, Text(" ") + BS + LOCAL_LINE_END);
+  remote_write(s, "\r");
+  st.one_key_mode = FALSE_FLAG;
+  st.quote_to_apostrophe = FALSE_FLAG;
+  st.input_mode = 0;
+  st.upper_case = FALSE_FLAG;
+  st.capitalise_words = FALSE_FLAG;
+  st.refused_set = 0;
+  st.input_max = 0;
+}
+
+void insert_tab(Session& s) {
+  auto& st = s.st;
+  int n = 8 - s.console.cursor_column() % 8;
+  Text blanks(static_cast<std::size_t>(n), ' ');
+  Text shown = masked_now(st) ? Text(blanks.size(), '_') : blanks;
+  local_write(s, shown + st.local_cursor);
+  remote_write(s, shown);
+  st.reply += blanks;
+}
+
+// The unfinished word moves to the next line's pre-typed text.
+void wrap_line(Session& s) {
+  auto& st = s.st;
+  std::size_t n = static_cast<std::size_t>(st.word_length);
+  if (n > st.reply.size()) n = st.reply.size();
+  st.input_default = st.reply.substr(st.reply.size() - n);
+  st.reply.resize(st.reply.size() - n);
+  st.show_default = 2;
+  local_write(s, Text(n, BS) + Text(n, ' '));
+  Text erase;
+  for (std::size_t i = 0; i < n; ++i) erase += st.backspace_remote;
+  remote_write(s, erase);
+  end_of_line(s);
+}
+
+bool is_lower(int c) { return c >= 'a' && c <= 'z'; }
+
+// The file-name rules: false when the key is refused.
+bool file_name_key(Session& s, int c) {
+  auto& st = s.st;
+  std::size_t dot = st.reply.find('.');
+  std::size_t d = dot == Text::npos ? 0 : dot + 1;
+  std::size_t l = st.reply.size();
+  if (c == '.' && (l == 0 || l > 8)) return false;
+  if (c == '.' && d != 0) return false;
+  if (d != 0 && l > d + 2) return false;
+  if (l == 8 && d == 0 && c != '.') {
+    st.reply += '.';
+    print_text(s, ".");
+  }
+  return true;
+}
+
+}  // namespace
+
+bool poll_keys(Session& s) {
+  if (s.st.port_number > 0) {
+    int b = s.line.read_byte();
+    if (b >= 0) s.pending_keys.push_back(Key{b & 0xFF, 0, KeySource::Remote});
+  }
+  if (auto k = s.console.read_key()) {
+    k->source = KeySource::Local;
+    s.pending_keys.push_back(*k);
+  }
+  return !s.pending_keys.empty();
+}
+
+std::optional<Key> take_key(Session& s) {
+  if (s.pending_keys.empty() && !poll_keys(s)) return std::nullopt;
+  Key k = s.pending_keys.front();
+  s.pending_keys.pop_front();
+  return k;
+}
+
+void wait_for_key_activity(Session& s) {
+  if (!s.pending_keys.empty()) return;
+  std::array<int, 2> fds{s.console.readable_fd(), s.st.port_number > 0 ? s.line.readable_fd() : -1};
+  s.clock.wait_readable(fds, POLL_SECONDS);
+}
+
+bool clock_tick_lost_carrier(Session& s) {
+  update_online_seconds(s);
+  if (s.st.clock_seconds == two_digit_text(s.st.online_seconds % 60)) return false;
+  show_online_clock(s);
+  check_carrier(s);
+  return !s.st.carrier_present;
+}
+
+bool is_shutdown_key(const Key& k) {
+  return k.source == KeySource::Local && k.extended() && k.scan == SCAN_ALT_F10;
+}
+
+void shut_down_program(Session& s) {
+  local_write(s, Text("\x1b[0;37;40m") + LOCAL_LINE_END);
+  throw ShutdownTransfer();
+}
+
+void check_idle_and_carrier(Session& s) {
+  auto& st = s.st;
+  if (clock_tick_lost_carrier(s)) {
+    local_write(s, st.crlf_twice + "LOST CARRIER" + LOCAL_LINE_END);
+    end_call_on_lost_line(s);
+  }
+  if (st.online_seconds - st.last_key_seconds > st.key_timeout) {
+    local_write(s, Text("KEY TIMEOUT") + LOCAL_LINE_END);
+    end_call_on_lost_line(s);
+  }
+}
+
+void read_input_line(Session& s) {
+  auto& st = s.st;
+  show_status_line(s);
+  bool restart = true, prompt = true;
+  for (;;) {
+    if (restart) {
+      start_of_line(s);
+      restart = false;
+      prompt = true;
+    }
+    if (prompt) {
+      prompt_for_key(s);
+      prompt = false;
+    }
+    Key k = next_line_key(s);
+    int c = k.code;
+    st.key_code = c;
+    if (is_shutdown_key(k)) shut_down_program(s);
+
+    if (!st.one_key_mode) {
+      if (refused(st, c)) {
+        ring_bell(s);
+        continue;
+      }
+      if (c == KEY_BS || c == KEY_DEL) {
+        if (!st.reply.empty()) {
+          st.reply.pop_back();
+          local_write(s, st.backspace_local);
+          remote_write(s, st.backspace_remote);
+        }
+        if (st.word_length > 0) st.word_length -= 1;
+        st.default_shown = 0;
+        prompt = true;
+        continue;
+      }
+      if ((st.default_shown == 1 || st.default_shown == -1) && c != KEY_CR && c != ' ' && c != KEY_CTRL_C) {
+        erase_input_text(s);
+        st.reply = "";
+      }
+      st.default_shown = 0;
+      if (st.quote_to_apostrophe && c == '"') c = '\'';
+      if (c == KEY_CTRL_C) {
+        st.reply = Text(1, static_cast<char>(KEY_CTRL_C));
+        end_of_line(s);
+        return;
+      }
+      if (c == KEY_TAB && st.input_max == 0 && st.reply.size() < TAB_LIMIT) {
+        insert_tab(s);
+        continue;
+      }
+      if (c == KEY_CTRL_L) st.upper_case = st.force_upper = FALSE_FLAG;
+      if (c == KEY_CTRL_U && k.source == KeySource::Local) st.upper_case = st.force_upper = TRUE_FLAG;
+      if (c == KEY_CTRL_X || c == KEY_ESC) {
+        erase_input_text(s);
+        restart = true;
+        continue;
+      }
+    }
+    if (is_sysop_function_key(k)) {
+      run_sysop_key(s, k.scan);
+      return;
+    }
+    if (k.extended()) c = st.key_code = 0;
+    if (c == KEY_CR) {
+      end_of_line(s);
+      return;
+    }
+    if (st.input_max != 0 && st.reply.size() >= static_cast<std::size_t>(st.input_max)) {
+      ring_bell(s);
+      continue;
+    }
+    if (st.upper_case) {
+      if (is_lower(c)) c -= 32;
+      st.capitalise_words = FALSE_FLAG;
+    } else if (st.capitalise_words && is_lower(c) && (st.reply.empty() || st.reply.back() == ' ')) {
+      c -= 32;
+    }
+    if (c < 32 || (st.ansi_mode == 0 && c > 126)) continue;
+    char ch = static_cast<char>(c);
+
+    if (masked_now(st)) {
+      print_text(s, "_");
+    } else {
+      if (st.input_mode == 4 && !file_name_key(s, c)) {
+        ring_bell(s);
+        continue;
+      }
+      if (st.input_mode == 3 && st.reply.size() == 3 && c != '-') {
+        st.reply += '-';
+        print_text(s, "-");
+      }
+      print_text(s, Text(1, ch));
+      if (st.one_key_mode) {
+        st.reply = Text(1, ch);
+        end_of_line(s);
+        return;
+      }
+    }
+    st.reply += ch;
+    st.word_length += 1;
+    if (st.word_length > LONGEST_CARRIED_WORD || c == ' ') st.word_length = 0;
+    // Masked input never wraps: the carried word would show in clear.
+    bool masked_mode = st.input_mode == 1 || st.input_mode == 2;
+    if (st.reply.size() >= WRAP_COLUMN && !masked_mode) {
+      wrap_line(s);
+      return;
+    }
+    prompt = true;
+  }
+}
+
+void read_menu_key(Session& s) {
+  s.st.upper_case = TRUE_FLAG;
+  s.st.one_key_mode = TRUE_FLAG;
+  read_input_line(s);
+}
+
+void erase_input_text(Session& s) {
+  std::size_t n = s.st.reply.size();
+  if (n == 0) return;
+  Text remote;
+  for (std::size_t i = 0; i < n; ++i) remote += s.st.backspace_remote;
+  remote_write(s, remote);
+  local_write(s, Text(n, BS) + Text(n + 1, ' ') + Text(n + 1, BS));
+}
+
+void read_yes_no_abort(Session& s) {
+  auto& st = s.st;
+  show_status_line(s);
+  local_write(s, st.local_cursor);
+  st.key_code = 0;
+  st.bad_answer = st.answer_no = st.answer_yes = FALSE_FLAG;
+  flush_input(s);
+  update_online_seconds(s);
+  st.last_key_seconds = st.online_seconds;
+  for (;;) {
+    std::optional<Key> k;
+    if (poll_keys(s)) k = take_key(s);
+    if (k && is_sysop_function_key(*k)) run_sysop_key(s, k->scan);
+    if (k && is_shutdown_key(*k)) shut_down_program(s);
+    check_idle_and_carrier(s);
+    check_carrier(s);
+    if (!st.carrier_present) end_call_on_lost_line(s);
+    if (!k) {
+      wait_for_key_activity(s);
+      continue;
+    }
+    int c = k->extended() ? 0 : k->code;
+    if (c == KEY_CR || c == KEY_LF) c = st.default_yes ? 'Y' : 'N';
+    const Text* echo = nullptr;
+    int* answer = nullptr;
+    if (c == 'Y' || c == 'y') echo = &st.yes_word, answer = &st.answer_yes;
+    if (c == 'N' || c == 'n') echo = &st.no_word, answer = &st.answer_no;
+    static const Text abort_word = "Abort";
+    if (c == 'A' || c == 'a') echo = &abort_word, answer = &st.bad_answer;
+    if (!answer) continue;
+    print_line(s, *echo);
+    *answer = TRUE_FLAG;
+    st.default_yes = FALSE_FLAG;
+    return;
+  }
+}
+
+void flush_input(Session& s) {
+  s.pending_keys.clear();
+  s.console.flush_keys();
+  if (s.st.port_number != 0) s.line.flush_input();
+}
+
+void check_digits_only(Session& s) {
+  const Text& r = s.st.reply;
+  bool bad = r.empty() || r.find_first_not_of("0123456789") != Text::npos;
+  s.st.bad_answer = bad ? TRUE_FLAG : FALSE_FLAG;
+}
+
+}  // namespace tw

@@ -1,0 +1,157 @@
+// Caller and local output.
+#include "core/output.h"
+
+#include <algorithm>
+
+#include "core/config_items.h"
+#include "core/input.h"
+#include "core/modem.h"
+#include "core/timekeeping.h"
+
+namespace tw {
+
+namespace {
+
+constexpr char BS = 8;
+constexpr const char* ESC_BRACKET = "\x1b[";
+constexpr const char* BRIGHT_CYAN = "\x1b[0;1;36;40m";
+
+// The line sends a LF after every CR itself: an embedded LF goes as NUL.
+Text lf_as_nul(Text text) {
+  std::replace(text.begin(), text.end(), '\n', '\0');
+  return text;
+}
+
+Text two_digits(int n) {
+  Text t = std::to_string(n);
+  return n < 10 ? "0" + t : t;
+}
+
+}  // namespace
+
+const Text& colour(const Session& s, int k) {
+  static const Text none;
+  if (k < 0 || k >= static_cast<int>(s.st.colours.size())) return none;
+  return s.st.colours[static_cast<std::size_t>(k)];
+}
+
+void local_write(Session& s, const Text& bytes) { s.console.write(bytes); }
+
+void remote_write(Session& s, const Text& bytes) {
+  if (s.st.local_session) return;
+  s.line.write(bytes);
+}
+
+void print_line(Session& s, const Text& text) {
+  local_write(s, text + LOCAL_LINE_END);
+  if (s.st.local_session) return;
+  remote_write(s, lf_as_nul(text) + "\r");
+  wait_for_uart(s);
+}
+
+void print_text(Session& s, const Text& text) {
+  local_write(s, text);
+  remote_write(s, lf_as_nul(text));
+}
+
+void wait_for_uart(Session& s) {
+  if (s.st.local_session) return;
+  // Bounded: a stalled line must not hold the board.
+  s.line.drain(2.0);
+}
+
+void clear_screen(Session& s) {
+  local_write(s, Text(ESC_BRACKET) + "2;1H");
+  local_write(s, Text(BRIGHT_CYAN) + ESC_BRACKET + "2J" + LOCAL_LINE_END);
+  check_carrier(s);
+  if (!s.st.local_session && s.st.port_number > 0 && s.st.carrier_present) {
+    remote_write(s, s.st.crlf + '\f' + Text(10, '\0'));
+  }
+  if (s.st.status_line_shown) show_status_line(s);
+}
+
+int centre_pad_for(std::size_t length) {
+  if (length >= 80) return 0;
+  return static_cast<int>((80 - length + 1) / 2);
+}
+
+void show_status_line(Session& s) {
+  local_write(s, Text(ESC_BRACKET) + "s" + ESC_BRACKET + "1;1H" + ESC_BRACKET + "0;30;47m");
+  refresh_date_text(s);
+  auto& st = s.st;
+  if (st.caller_name.empty()) st.caller_name = "Unknown";
+  Text phone = st.caller_lines[7];
+  if (!st.caller_lines[6].empty()) phone = st.caller_lines[6] + "-" + st.caller_lines[7];
+  Text line = st.caller_name + " : " + st.caller_lines[3] + ", " + st.caller_lines[4] + " : " + phone +
+              " : " + st.today;
+  if (st.chat_requested) line = "!CHAT! " + line;
+  Text pad(static_cast<std::size_t>(centre_pad_for(line.size())), ' ');
+  line = (pad + line + pad).substr(0, 80);
+  st.scratch_text = line;
+  st.work_text = pad;
+  local_write(s, Text(ESC_BRACKET) + "1;1H" + line + BRIGHT_CYAN + ESC_BRACKET + "u");
+  st.status_line_shown = TRUE_FLAG;
+}
+
+void show_online_clock(Session& s) {
+  local_write(s, Text(ESC_BRACKET) + "s" + ESC_BRACKET + "1;73H");
+  update_online_seconds(s);
+  auto& st = s.st;
+  st.clock_minutes = std::to_string(st.online_seconds / 60);
+  st.clock_seconds = two_digits(st.online_seconds % 60);
+  Text after = st.ansi_mode == 1 ? "\x1b[0;1;37;40m" : BRIGHT_CYAN;
+  local_write(s, Text(ESC_BRACKET) + "0;7;37;40m" + st.clock_minutes + ":" + st.clock_seconds + after +
+                     ESC_BRACKET + "u");
+}
+
+void compute_centre_indent(Session& s) { s.st.centre_pad = centre_pad_for(s.st.scratch_text.size()); }
+
+void show_abort_hint(Session& s) {
+  // auto_pause comes from the caller's record: any non-zero value is "on".
+  const Text& state = s.st.auto_pause_texts[s.st.auto_pause != 0 ? 1 : 0];
+  print_line(s, Text(19, ' ') + "Press SPACE to ABORT - " + state);
+}
+
+void show_invalid_command(Session& s) {
+  print_line(s, s.st.crlf + colour(s, 1) + invalid_text(s.st));
+  flush_input(s);
+}
+
+void ring_bell(Session& s) {
+  if (s.st.local_session) {
+    s.console.beep(880, 55);
+    return;
+  }
+  remote_write(s, "\a");
+}
+
+void apply_ansi_setting(Session& s) {
+  auto& st = s.st;
+  for (auto& c : st.colours) c.clear();
+  st.display_ext = "";
+  st.rule_char = "-";
+  if (st.ansi_mode == 1) {
+    st.display_ext = ".ANS";
+    st.rule_char = Text(1, static_cast<char>(196));
+    for (int k = 0; k <= 7; ++k) {
+      st.colours[static_cast<std::size_t>(k)] = Text(ESC_BRACKET) + "0;1;" + std::to_string(30 + k) + ";40m";
+      st.colours[static_cast<std::size_t>(10 + k)] = Text(ESC_BRACKET) + "0;" + std::to_string(30 + k) + ";40m";
+    }
+  }
+  st.local_cursor = colour(s, 7) + static_cast<char>(219) + BS;
+  st.backspace_local = Text(" ") + BS + BS + " " + BS + st.local_cursor;
+  st.backspace_remote = Text(1, BS) + " " + BS;
+  st.name_too_text = st.crlf + colour(s, 1) + "The name you entered is too ";
+  st.correct_prompt = st.crlf + colour(s, 2) + "Correct (Y/n/abort)? " + colour(s, 6) + prompt_tail(st) + " ";
+  st.aborted_text = st.crlf_twice + colour(s, 1) + "- ABORTED -";
+  st.yes_no_suffix = colour(s, 2) + " (Y/n)? " + colour(s, 7) + prompt_tail(st) + " ";
+  st.no_yes_suffix = colour(s, 1) + " (N/y)? " + colour(s, 7) + prompt_tail(st) + " ";
+  st.too_short_text = colour(s, 1) + "The length of the entered data is too ";
+}
+
+void set_message_header_labels(Session& s) {
+  static const char* const labels[4] = {"To  : ", "From: ", "Subj: ", "Date: "};
+  for (std::size_t i = 0; i < 4; ++i) s.st.header_labels[i] = colour(s, 6) + labels[i] + colour(s, 7);
+}
+
+}  // namespace tw

@@ -1,0 +1,319 @@
+// The board's record files and the routines that open and search them.
+#include "core/records.h"
+
+#include <crypt.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/config_items.h"
+#include "core/errors.h"
+#include "core/output.h"
+#include "core/text_util.h"
+
+namespace tw {
+
+namespace {
+
+constexpr const char* CRLF = "\r\n";
+
+bool holds_line_break(const Text& t) {
+  return t.find_first_of("\r\n") != Text::npos;
+}
+
+bool is_blank(const Text& t) {
+  return t.find_first_not_of(' ') == Text::npos;
+}
+
+std::vector<std::int64_t> key_probes;
+
+// Runs a file operation under the error trap: a failure goes to the trap,
+// and the operation runs again while the trap asks for a retry. 0 or the
+// error number it resumed after.
+template <class Operation> int under_trap(Session& s, Operation operation) {
+  int error = operation();
+  while (error != 0 && handle_system_error(s, error) == TrapResult::Retry) error = operation();
+  return error;
+}
+
+}  // namespace
+
+std::vector<Text> record_lines(const std::string& record, int line_count) {
+  std::vector<Text> lines(static_cast<std::size_t>(std::max(line_count, 0)));
+  std::size_t pos = 0;
+  for (auto& line : lines) {
+    std::size_t end = record.find(CRLF, pos);
+    if (end == std::string::npos) break;  // the rest is not a line
+    line = record.substr(pos, end - pos);
+    pos = end + 2;
+  }
+  return lines;
+}
+
+bool build_record(const std::vector<Text>& lines, int length, std::string& record) {
+  std::string body;
+  for (const auto& line : lines) {
+    if (holds_line_break(line)) return false;
+    body += line;
+    body += CRLF;
+  }
+  if (length < 0 || body.size() > static_cast<std::size_t>(length)) return false;
+  record.resize(static_cast<std::size_t>(length), ' ');
+  record.replace(0, body.size(), body);
+  return true;
+}
+
+UploadMark upload_mark(const Text& description_1) {
+  if (description_1.starts_with("!!")) return UploadMark::UPLOAD_PRIVATE;
+  if (description_1.starts_with("!")) return UploadMark::UPLOAD_HELD;
+  return UploadMark::UPLOAD_PUBLIC;
+}
+
+std::string user_file_path(const Session& s) { return board_file(s, "userfile.dat"); }
+
+std::string board_file(const Session& s, const Text& name) {
+  // Without a board directory (a program started by hand) the board's
+  // files are those of the current directory, never of the root.
+  if (is_blank(board_dir(s.st))) return name;
+  return board_dir(s.st) + "\\" + name;
+}
+
+bool open_file_for_input(Session& s, std::vector<Text>& lines) {
+  lines.clear();
+  return under_trap(s, [&] {
+           int error = 0;
+           auto read = files::read_lines(s.st.file_name, &error);
+           if (!read) return error ? error : int{ERR_FILE_NOT_FOUND};
+           lines = std::move(*read);
+           return 0;
+         }) == 0;
+}
+
+bool open_file_for_output(Session& s, const std::vector<Text>& lines) {
+  std::string bytes;
+  for (const auto& line : lines) {
+    bytes += line;
+    bytes += CRLF;
+  }
+  return under_trap(s, [&] { return files::write_atomic(s.st.file_name, bytes); }) == 0;
+}
+
+files::RecordFile open_user_file(Session& s) {
+  files::RecordFile f;
+  under_trap(s, [&] { return f.open(user_file_path(s), USER_RECORD_LENGTH); });
+  return f;
+}
+
+files::RecordFile open_xfer_file(Session& s) {
+  s.st.last_error = 0;
+  files::RecordFile f;
+  int section = s.st.current_section;
+  // Section 0 ("All") and unset sections have no directory: never open a
+  // transfer file at the root.
+  if (section < 1 || section >= static_cast<int>(s.st.section_dirs.size()) ||
+      is_blank(s.st.section_dirs[static_cast<std::size_t>(section)])) {
+    handle_system_error(s, ERR_BAD_FILE_NAME);
+    return f;
+  }
+  const Text& dir = s.st.section_dirs[static_cast<std::size_t>(section)];
+  under_trap(s, [&] { return f.open(dir + "\\XFERFILE.DAT", TRANSFER_RECORD_LENGTH); });
+  return f;
+}
+
+void find_free_user_record(Session& s) {
+  files::RecordFile f = open_user_file(s);
+  print_text(s, Text(CRLF) + "Searching for an empty file... ");
+  if (!f.is_open()) {
+    s.st.loop_index = 0;
+    return;
+  }
+  std::int64_t n = 1;
+  const std::int64_t count = f.count();
+  std::string record;
+  while (n <= count) {
+    f.read(n, record);
+    if (record_lines(record, 1)[0].size() < FREE_RECORD_BELOW) break;
+    ++n;
+  }
+  s.st.loop_index = static_cast<int>(n);
+}
+
+UserKeyRecord parse_key_record(const std::string& record) {
+  auto lines = record_lines(record, 2);
+  return UserKeyRecord{upper_case_text(lines[0]), static_cast<int>(text_value(lines[1]))};
+}
+
+bool build_key_record(const UserKeyRecord& key, std::string& record) {
+  record.clear();
+  return build_record({key.key_name, number_item(key.record_number)}, KEY_RECORD_LENGTH, record);
+}
+
+void look_up_user_key(Session& s) {
+  key_probes.clear();
+  s.st.lookup_name = upper_case_text(s.st.lookup_name);
+  s.st.loop_index = 0;
+  const Text& sought = s.st.lookup_name;
+  if (sought.empty()) return;
+
+  s.st.last_error = 0;
+  files::RecordFile f;
+  if (int error = f.open(board_file(s, "USERFILE.KEY"), KEY_RECORD_LENGTH)) {
+    // Not found; the number goes to the sysop's screen only.
+    s.st.last_error = error;
+    local_write(s, number_as_printed(error) + CRLF);
+    return;
+  }
+  std::int64_t low = 1, high = f.count();
+  std::string record;
+  while (low <= high) {
+    const std::int64_t middle = (low + high + 1) / 2;  // a half rounds up
+    key_probes.push_back(middle);
+    if (!f.read(middle, record)) break;
+    UserKeyRecord key = parse_key_record(record);
+    if (key.key_name.starts_with(sought)) {
+      s.st.loop_index = key.record_number;
+      return;
+    }
+    if (key.key_name < sought) {
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+}
+
+const std::vector<std::int64_t>& last_key_probes() { return key_probes; }
+
+namespace {
+
+template <class Record>
+bool read_lines_record(files::RecordFile& f, std::int64_t n, int line_count, Record& out) {
+  out = Record{};
+  std::string bytes;
+  if (!f.is_open() || !f.read(n, bytes)) return false;
+  out.lines = record_lines(bytes, line_count);
+  return true;
+}
+
+int write_lines_record(Session& s, files::RecordFile& f, std::int64_t n, const std::vector<Text>& lines) {
+  std::string bytes;
+  if (f.is_open()) f.read(n, bytes);  // the bytes past the last line stay
+  int error = 0;
+  if (!f.is_open()) {
+    error = ERR_BAD_FILE_NUMBER;
+  } else if (!build_record(lines, f.record_length(), bytes)) {
+    error = ERR_RECORD_OVERFLOW;
+  } else {
+    error = f.write(n, bytes);
+  }
+  if (error) s.st.last_error = error;
+  return error;
+}
+
+}  // namespace
+
+bool read_user_record(files::RecordFile& f, std::int64_t n, UserRecord& out) {
+  return read_lines_record(f, n, USER_RECORD_LINES, out);
+}
+
+int write_user_record(Session& s, files::RecordFile& f, std::int64_t n, UserRecord rec) {
+  rec.lines.resize(USER_RECORD_LINES);
+  rec.line(8) = stored_password_line(rec.line(8));
+  return write_lines_record(s, f, n, rec.lines);
+}
+
+bool read_transfer_record(files::RecordFile& f, std::int64_t n, TransferRecord& out) {
+  return read_lines_record(f, n, TRANSFER_RECORD_LINES, out);
+}
+
+int write_transfer_record(Session& s, files::RecordFile& f, std::int64_t n, const TransferRecord& rec) {
+  std::vector<Text> lines = rec.lines;
+  lines.resize(TRANSFER_RECORD_LINES);
+  return write_lines_record(s, f, n, lines);
+}
+
+bool read_sysop_record(Session& s, UserRecord& out) {
+  out = UserRecord{};
+  auto lines = files::read_lines(board_file(s, "SYSOPUF.DAT"));
+  if (!lines) return false;
+  for (std::size_t i = 0; i < out.lines.size() && i < lines->size(); ++i) out.lines[i] = (*lines)[i];
+  return true;
+}
+
+int write_sysop_record(Session& s, UserRecord rec) {
+  rec.lines.resize(USER_RECORD_LINES);
+  rec.line(8) = stored_password_line(rec.line(8));
+  std::string bytes;
+  int error = 0;
+  for (const auto& line : rec.lines) {
+    if (holds_line_break(line)) error = ERR_RECORD_OVERFLOW;
+    bytes += line;
+    bytes += CRLF;
+  }
+  if (!error) error = files::write_atomic(board_file(s, "SYSOPUF.DAT"), bytes);
+  if (error) s.st.last_error = error;
+  return error;
+}
+
+int create_sort_flag(Session& s) {
+  int error = files::write_atomic(board_file(s, "SORTUF.FLG"), "");
+  if (error) s.st.last_error = error;
+  return error;
+}
+
+// Passwords: yescrypt through libxcrypt, on the upper-cased text so that
+// the log-on is blind to letter case.
+
+namespace {
+
+const char* hash_with(const Text& typed, const char* setting, crypt_data& data) {
+  const Text upper = upper_case_text(typed);
+  const char* out = crypt_rn(upper.c_str(), setting, &data, sizeof data);
+  if (out == nullptr || out[0] == '*') return nullptr;
+  return out;
+}
+
+bool same_bytes(const Text& a, const char* b) {
+  const std::size_t n = std::char_traits<char>::length(b);
+  if (a.size() != n) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < n; ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+Text make_stored_password(const Text& typed) {
+  char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+  if (crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt) == nullptr) return {};
+  auto data = std::make_unique<crypt_data>();
+  const char* out = hash_with(typed, salt, *data);
+  // A failure leaves no password at all (blank matches nothing), never
+  // the typed text.
+  return out ? Text(out) : Text();
+}
+
+bool is_stored_password(const Text& line8) {
+  if (!line8.starts_with("$y$") || line8.size() < 20) return false;
+  return std::all_of(line8.begin(), line8.end(), [](unsigned char c) {
+    return c == '$' || c == '.' || c == '/' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+           (c >= 'a' && c <= 'z');
+  });
+}
+
+bool password_matches(const Text& typed, const Text& line8) {
+  if (is_stored_password(line8)) {
+    auto data = std::make_unique<crypt_data>();
+    const char* out = hash_with(typed, line8.c_str(), *data);
+    return out != nullptr && same_bytes(line8, out);
+  }
+  if (is_blank(line8)) return false;
+  return upper_case_text(typed) == upper_case_text(line8);
+}
+
+Text stored_password_line(const Text& line8) {
+  if (is_stored_password(line8) || is_blank(line8)) return line8;
+  return make_stored_password(line8);
+}
+
+}  // namespace tw

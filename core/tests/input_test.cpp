@@ -1,0 +1,339 @@
+// Line and key input: options, echo, the sysop's keys and the watch.
+#include "core/input.h"
+
+#include <functional>
+
+#include "core/control.h"
+#include "core/tests/io_test_support.h"
+
+namespace tw {
+namespace {
+
+using testing::IoTest;
+using namespace std::string_literals;
+
+class InputTest : public IoTest {
+ protected:
+  std::vector<int> sysop_scans;
+  InputTest() {
+    s.sysop_key = [this](Session&, int scan) { sysop_scans.push_back(scan); };
+  }
+};
+
+TEST_F(InputTest, InputModes) {
+  struct Case {
+    const char* what;
+    std::function<void(SessionState&)> set;
+    std::string typed;   // by the caller
+    std::string reply;
+    std::string echoed;  // what the caller's screen received
+  } cases[] = {
+      {"plain", [](SessionState&) {}, "abc\r", "abc", "abc\r\n"},
+      {"masked", [](SessionState& st) { st.input_mode = 1; }, "secret\r", "secret", "______\r\n"},
+      {"name;password", [](SessionState& st) { st.input_mode = 2; }, "JOHN;pw\r", "JOHN;pw", "JOHN;__\r\n"},
+      {"phone dash", [](SessionState& st) { st.input_mode = 3; }, "5551234\r", "555-1234", "555-1234\r\n"},
+      {"file name", [](SessionState& st) { st.input_mode = 4; }, ".abcdefghij.kl\r", "ABCDEFGH.IJK",
+       "\aABCDEFGH.IJ\aK\a\r\n"},
+      {"file name with dot", [](SessionState& st) { st.input_mode = 4; }, "a.b.\r", "A.B", "A.B\a\r\n"},
+      {"upper case", [](SessionState& st) { st.upper_case = TRUE_FLAG; }, "ab1\r", "AB1", "AB1\r\n"},
+      {"capitalised", [](SessionState& st) { st.capitalise_words = TRUE_FLAG; }, "jo doe\r", "Jo Doe",
+       "Jo Doe\r\n"},
+      {"quote", [](SessionState& st) { st.quote_to_apostrophe = TRUE_FLAG; }, "a\"b\r", "a'b", "a'b\r\n"},
+      {"refused", [](SessionState& st) { st.refused_set = 1; }, "a;b c\r", "ab c", "a\ab c\r\n"},
+      {"file-name set", [](SessionState& st) { st.refused_set = 2; }, "a b#c\r", "abc", "a\ab\ac\r\n"},
+      {"maximum", [](SessionState& st) { st.input_max = 2; }, "abc\r", "ab", "ab\a\r\n"},
+      {"ctrl-c", [](SessionState&) {}, "ab\x03", "\x03", "ab\r\n"},
+      {"backspace", [](SessionState&) {}, "abc\b\x7f" "d\r", "ad", "abc\b \b\b \bd\r\n"},
+      {"ctrl-x restarts", [](SessionState&) {}, "ab\x18" "c\r", "c", "ab\b \b\b \bc\r\n"},
+      {"escape restarts", [](SessionState&) {}, "ab\x1b" "c\r", "c", "ab\b \b\b \bc\r\n"},
+      {"controls ignored", [](SessionState&) {}, "a\x01\x0c\x15\x00" "b\r"s, "ab", "ab\r\n"},
+      {"high ignored without colour", [](SessionState&) {}, "a\xe9" "b\r", "ab", "ab\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_output();
+    c.set(s.st);
+    line.type(c.typed);
+    read_input_line(s);
+    EXPECT_EQ(s.st.reply, c.reply);
+    EXPECT_EQ(line.sent, c.echoed);
+    // The options end with the line.
+    EXPECT_EQ(s.st.input_mode, 0);
+    EXPECT_EQ(s.st.input_max, 0);
+    EXPECT_EQ(s.st.refused_set, 0);
+    EXPECT_FALSE(s.st.upper_case || s.st.capitalise_words || s.st.quote_to_apostrophe || s.st.one_key_mode);
+  }
+}
+
+TEST_F(InputTest, PreTypedText) {
+  struct Case {
+    int mode, shown;
+    std::string preset, typed, reply, echoed;
+  } cases[] = {
+      {0, 1, "YES", "N\r", "N", "YES\b \b\b \b\b \bN\r\n"},  // the first key replaces it
+      {0, 1, "YES", "\b\r", "YE", "YES\b \b\r\n"},             // BS edits it
+      {0, 2, "word", "s\r", "words", "words\r\n"},             // a carried word stays
+      {1, 1, "pw", "\r", "pw", "__\r\n"},                      // never shown in clear
+      {2, 1, "ANN;pw", "\r", "ANN;pw", "ANN;__\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.preset + "/" + c.typed);
+    clear_output();
+    s.st.input_mode = c.mode;
+    s.st.show_default = c.shown;
+    s.st.input_default = c.preset;
+    line.type(c.typed);
+    read_input_line(s);
+    EXPECT_EQ(s.st.reply, c.reply);
+    EXPECT_EQ(line.sent, c.echoed);
+    EXPECT_EQ(s.st.input_default, "");
+    EXPECT_EQ(s.st.show_default, 0);
+  }
+}
+
+TEST_F(InputTest, TabStopsFollowTheLocalCursor) {
+  struct Case {
+    int column, blanks;
+  } cases[] = {{1, 7}, {8, 8}, {9, 7}, {16, 8}};
+  for (const auto& c : cases) {
+    console.write("\r" + std::string(static_cast<std::size_t>(c.column - 1), 'x'));
+    line.type("\tz\r");
+    read_input_line(s);
+    EXPECT_EQ(s.st.reply, std::string(static_cast<std::size_t>(c.blanks), ' ') + "z") << c.column;
+  }
+  // No TAB where a maximum is set.
+  s.st.input_max = 5;
+  line.type("\tz\r");
+  read_input_line(s);
+  EXPECT_EQ(s.st.reply, "z");
+}
+
+TEST_F(InputTest, WordWrapCarriesTheUnfinishedWord) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string kept, carried;
+  } cases[] = {
+      {"short word", std::string(60, 'a') + " " + "bcdefghi", std::string(60, 'a') + " ", "bcdefghi"},
+      {"long word", std::string(44, 'a') + " " + std::string(24, 'w'), std::string(44, 'a') + " " + std::string(21, 'w'),
+       "www"},
+      {"blank at 69", std::string(68, 'a') + " ", std::string(68, 'a') + " ", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.typed.size(), 69u);
+    clear_output();
+    line.type(c.typed + "zz\r");
+    read_input_line(s);
+    EXPECT_EQ(s.st.reply, c.kept);
+    EXPECT_EQ(s.st.input_default, c.carried);
+    EXPECT_EQ(s.st.show_default, 2);
+    std::string erase;
+    for (std::size_t i = 0; i < c.carried.size(); ++i) erase += "\b \b";
+    EXPECT_EQ(line.sent, c.typed + erase + "\r\n");
+    // The next line starts with the carried word typed.
+    clear_output();
+    read_input_line(s);
+    EXPECT_EQ(s.st.reply, c.carried + "zz");
+    EXPECT_EQ(line.sent, c.carried + "zz\r\n");
+  }
+}
+
+TEST_F(InputTest, MaskedInputNeverWraps) {
+  for (int mode : {1, 2}) {
+    clear_output();
+    s.st.input_mode = mode;
+    std::string secret = "x;" + std::string(78, 'p');
+    line.type(secret + "\r");
+    read_input_line(s);
+    EXPECT_EQ(s.st.reply, secret);
+    EXPECT_EQ(s.st.input_default, "");
+    EXPECT_EQ(s.st.show_default, 0);
+    EXPECT_EQ(line.sent.find("pp"), std::string::npos);
+  }
+}
+
+TEST_F(InputTest, OneKeyMode) {
+  struct Case {
+    std::string typed;
+    std::string reply;
+  } cases[] = {{"y", "Y"}, {"\b\x03\x18\t?", "?"}, {"\r", ""}, {"7", "7"}};
+  for (const auto& c : cases) {
+    line.type(c.typed);
+    read_menu_key(s);
+    EXPECT_EQ(s.st.reply, c.reply);
+    EXPECT_FALSE(s.st.one_key_mode || s.st.upper_case);
+  }
+  console.press_extended(SCAN_F1);
+  read_menu_key(s);
+  EXPECT_EQ(sysop_scans, std::vector<int>{SCAN_F1});
+}
+
+TEST_F(InputTest, SysopKeysActOnlyFromTheLocalKeyboard) {
+  // A caller's NUL and ";" are no F1; nor is NUL + "q" Alt-F10.
+  line.type("\0;\0q\r"s);
+  read_input_line(s);
+  EXPECT_EQ(s.st.reply, ";q");
+  EXPECT_TRUE(sysop_scans.empty());
+
+  // Ctrl-U from the caller does nothing; from the sysop it holds until Ctrl-L.
+  line.type("\x15" "ab\r");
+  read_input_line(s);
+  EXPECT_EQ(s.st.reply, "ab");
+  EXPECT_FALSE(s.st.force_upper);
+  console.type("\x15");
+  clock.at(call_seconds() + 1, "ab\r");
+  read_input_line(s);
+  EXPECT_EQ(s.st.reply, "AB");
+  line.type("cd\r");
+  read_input_line(s);
+  EXPECT_EQ(s.st.reply, "CD");
+  line.type("\x0c" "ef\r");
+  read_input_line(s);
+  EXPECT_EQ(s.st.reply, "ef");
+  EXPECT_FALSE(s.st.force_upper);
+}
+
+TEST_F(InputTest, FunctionKeyReturnsWithTheLineSoFarAndItsOptionsKept) {
+  s.sysop_key = [this](Session& t, int scan) {
+    sysop_scans.push_back(scan);
+    // A sysop prompt of its own under the caller's.
+    t.st.input_max = 5;
+    t.st.default_yes = TRUE_FLAG;
+    t.st.reply = "999";
+    t.st.answer_yes = TRUE_FLAG;
+  };
+  s.st.upper_case = TRUE_FLAG;
+  s.st.input_max = 30;
+  line.type("ab");
+  clock.extended_at(1, 65);
+  read_input_line(s);
+  EXPECT_EQ(sysop_scans, std::vector<int>{65});
+  EXPECT_EQ(s.st.reply, "AB");
+  EXPECT_EQ(s.st.input_max, 30);
+  EXPECT_TRUE(s.st.upper_case);
+  EXPECT_FALSE(s.st.answer_yes);
+  EXPECT_FALSE(s.st.default_yes);
+}
+
+TEST_F(InputTest, SysopPromptInsideAYesNoQuestionLeavesItsAnswerBehind) {
+  bool inner_yes = false;
+  s.sysop_key = [&](Session& t, int) {
+    t.st.default_yes = TRUE_FLAG;
+    read_yes_no_abort(t);
+    inner_yes = t.st.answer_yes;
+  };
+  s.st.default_yes = FALSE_FLAG;
+  clock.extended_at(1, 65);
+  clock.at(2, "\r", true);  // the sysop's answer
+  clock.at(3, "\r");        // the caller's
+  read_yes_no_abort(s);
+  EXPECT_TRUE(inner_yes);
+  EXPECT_TRUE(s.st.answer_no);
+  EXPECT_FALSE(s.st.answer_yes);
+}
+
+TEST_F(InputTest, KeysFromBothSidesInOnePollAreBothTaken) {
+  line.type("a");
+  console.type("b");
+  clock.at(1, "\r");
+  read_input_line(s);
+  EXPECT_EQ(s.st.reply, "ab");
+}
+
+TEST_F(InputTest, AltF10EndsTheProgram) {
+  line.type("ab");
+  console.press_extended(SCAN_ALT_F10);
+  clear_output();
+  EXPECT_THROW(read_input_line(s), ShutdownTransfer);
+  EXPECT_NE(console.output.find("\x1b[0;37;40m\r\n"), std::string::npos);
+  clock.extended_at(call_seconds() + 1, SCAN_ALT_F10);  // after the reader's flush
+  EXPECT_THROW(read_yes_no_abort(s), ShutdownTransfer);
+}
+
+TEST_F(InputTest, KeyTimeOutAndLostCarrierEndTheCall) {
+  s.st.key_timeout = 360;
+  double start = call_seconds();
+  clear_output();
+  EXPECT_THROW(read_input_line(s), HangUpTransfer);
+  EXPECT_NEAR(call_seconds() - start, 360.5, 0.5);
+  EXPECT_NE(console.output.find("KEY TIMEOUT\r\n"), std::string::npos);
+
+  // Each key restarts the time-out.
+  start = call_seconds();
+  for (int t = 300; t <= 1200; t += 300) clock.at(start + t, "a");
+  clock.at(start + 1300, "\r");
+  read_input_line(s);
+  EXPECT_EQ(s.st.reply, "aaaa");
+
+  clear_output();
+  start = call_seconds();
+  line.status = 0;
+  EXPECT_THROW(read_input_line(s), HangUpTransfer);
+  EXPECT_LT(call_seconds() - start, 1.5);
+  EXPECT_NE(console.output.find("\r\n\r\nLOST CARRIER\r\n"), std::string::npos);
+  EXPECT_THROW(read_yes_no_abort(s), HangUpTransfer);
+}
+
+TEST_F(InputTest, YesNoAbort) {
+  struct Case {
+    std::string typed;
+    int default_yes;
+    int yes, no, abort;
+    std::string echoed;
+  } cases[] = {
+      {"\r", 0, 0, -1, 0, "No\r\n"},   {"\n", 0, 0, -1, 0, "No\r\n"},   {"\r", -1, -1, 0, 0, "Yes\r\n"},
+      {"xy", 0, -1, 0, 0, "Yes\r\n"},  {"n", -1, 0, -1, 0, "No\r\n"},   {"A", 0, 0, 0, -1, "Abort\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    clear_output();
+    s.st.default_yes = c.default_yes;
+    clock.at(call_seconds() + 1, c.typed);  // after the reader's flush
+    read_yes_no_abort(s);
+    EXPECT_EQ(s.st.answer_yes, c.yes);
+    EXPECT_EQ(s.st.answer_no, c.no);
+    EXPECT_EQ(s.st.bad_answer, c.abort);
+    EXPECT_EQ(line.sent, c.echoed);
+    // The default belongs to one question only.
+    EXPECT_EQ(s.st.default_yes, 0);
+  }
+  // Typed before the question: discarded.
+  line.type("y");
+  clock.at(call_seconds() + 1, "n");
+  read_yes_no_abort(s);
+  EXPECT_TRUE(s.st.answer_no);
+}
+
+TEST_F(InputTest, DigitsOnly) {
+  struct Case {
+    std::string reply;
+    int bad;
+  } cases[] = {{"", -1}, {"0123", 0}, {"12a", -1}, {" 1", -1}, {"-1", -1}};
+  for (const auto& c : cases) {
+    s.st.reply = c.reply;
+    check_digits_only(s);
+    EXPECT_EQ(s.st.bad_answer, c.bad) << c.reply;
+  }
+}
+
+TEST_F(InputTest, EraseInputTextOnBothScreens) {
+  s.st.reply = "abc";
+  erase_input_text(s);
+  EXPECT_EQ(line.sent, "\b \b\b \b\b \b");
+  EXPECT_EQ(console.output, "\b\b\b    \b\b\b\b");
+  EXPECT_EQ(s.st.reply, "abc");
+}
+
+TEST_F(InputTest, FlushDiscardsEveryWaitingKey) {
+  line.type("abc");
+  console.type("d");
+  s.pending_keys.push_back(Key{'e', 0, KeySource::Remote});
+  flush_input(s);
+  EXPECT_TRUE(line.incoming.empty());
+  EXPECT_TRUE(console.keys.empty());
+  EXPECT_TRUE(s.pending_keys.empty());
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,299 @@
+// User file, key file, transfer file and passwords.
+#include "core/records.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/errors.h"
+#include "core/tests/board_dir_fixture.h"
+#include "core/text_util.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordsTest : public testing::BoardDirTest {
+ protected:
+  // USERFILE.KEY from its key names; record numbers 101, 102, ...
+  void write_keys(const std::vector<std::string>& names) const {
+    std::string bytes;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::string record;
+      EXPECT_TRUE(build_key_record({names[i], static_cast<int>(101 + i)}, record));
+      bytes += record;
+    }
+    put("USERFILE.KEY", bytes);
+  }
+};
+
+struct LookupCase {
+  const char* what;
+  std::vector<std::string> keys;
+  std::string sought;
+  int result;                       // loop_index
+  std::vector<std::int64_t> probes;  // empty: only checked to stay in the file
+};
+
+TEST_F(RecordsTest, LookUpUserKeyFollowsTheBinarySearchWithThePrefixRule) {
+  const std::vector<std::string> three = {"ADAMS JOE", "SMITH ANN", "SMITH BOB"};
+  const LookupCase cases[] = {
+      {"SMITH probes record 2 and finds SMITH ANN", three, "smith", 102, {2}},
+      {"a whole name", three, "Smith Bob", 103, {2, 3}},
+      {"a name before every key", three, "AARON", 0, {2, 1}},
+      {"a name after every key", three, "ZORRO", 0, {2, 3}},
+      {"an empty key file", {}, "SMITH", 0, {}},
+      {"a one-record key file is probed once", {"SMITH ANN"}, "JONES", 0, {1}},
+      {"JOHN finds JOHN SMITH", {"ADAMS JOE", "JOHN SMITH", "ZED ZED"}, "JOHN", 102, {2}},
+      {"blank keys never match a name", {" ", " ", "BOB BROWN"}, "A", 0, {2, 3}},
+      {"blank keys sort first", {" ", " ", "BOB BROWN", "CARL COX"}, "CARL", 104, {3, 4}},
+      {"middle rounds a half up", {"A1 X", "B1 X", "C1 X", "D1 X"}, "B1", 102, {3, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_keys(c.keys);
+    s.st.lookup_name = c.sought;
+    look_up_user_key(s);
+    EXPECT_EQ(s.st.loop_index, c.result);
+    EXPECT_EQ(s.st.lookup_name, upper_case_text(c.sought));
+    EXPECT_EQ(last_key_probes(), c.probes);
+  }
+}
+
+TEST_F(RecordsTest, LookUpUserKeyOfAnEmptyNameOpensNothing) {
+  s.st.lookup_name = "";
+  look_up_user_key(s);
+  EXPECT_EQ(s.st.loop_index, 0);
+  EXPECT_FALSE(fs::exists(path("USERFILE.KEY")));
+}
+
+TEST_F(RecordsTest, KeyFileThatCannotBeOpenedShowsTheNumberLocallyOnly) {
+  board_dir(s.st) = dir + "/MISSING";
+  s.st.local_session = FALSE_FLAG;
+  s.st.lookup_name = "SMITH";
+  look_up_user_key(s);
+  EXPECT_EQ(s.st.loop_index, 0);
+  EXPECT_EQ(s.st.last_error, ERR_PATH_NOT_FOUND);
+  EXPECT_NE(console.output.find("76"), std::string::npos);
+  EXPECT_EQ(line.sent, "");
+}
+
+TEST_F(RecordsTest, KeyRecordNumbersReadAsPlainNumbers) {
+  EXPECT_EQ(parse_key_record("SMITH ANN\r\n 12 \r\n").record_number, 12);
+  EXPECT_EQ(parse_key_record("smith ann\r\n12\r\n").key_name, "SMITH ANN");
+  EXPECT_EQ(parse_key_record(std::string(30, '\0')).record_number, 0);
+  std::string record;
+  ASSERT_TRUE(build_key_record({std::string(20, 'N'), 3500}, record));
+  EXPECT_EQ(record.substr(0, 30), std::string(20, 'N') + "\r\n 3500 \r\n");
+  EXPECT_FALSE(build_key_record({std::string(21, 'N'), 3500}, record));
+}
+
+TEST_F(RecordsTest, FindFreeUserRecord) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    int result;
+  } cases[] = {
+      {"an empty user file", {}, 1},
+      {"every record in use", {"ALAN ASH", "BOB BROWN"}, 3},
+      {"a deleted record", {"ALAN ASH", " ", "CARL COX"}, 2},
+      {"a name of four characters", {"ALAN ASH", "BOBS", "CARL COX"}, 2},
+      {"five characters are in use", {"AL AS", "BOBS"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path("USERFILE.DAT"));
+    {
+      files::RecordFile f = open_user_file(s);
+      for (std::size_t i = 0; i < c.names.size(); ++i) {
+        UserRecord r;
+        r.line(1) = c.names[i];
+        ASSERT_EQ(write_user_record(s, f, static_cast<std::int64_t>(i + 1), r), 0);
+      }
+    }
+    console.output.clear();
+    find_free_user_record(s);
+    EXPECT_EQ(s.st.loop_index, c.result);
+    EXPECT_EQ(console.output, "\r\nSearching for an empty file... ");
+  }
+}
+
+// The 37 lines of a user record whose bytes, line ends included, add up
+// to `total`; line 8 already in stored form.
+UserRecord user_record_of(std::size_t total, const Text& stored) {
+  UserRecord r;
+  for (int n = 1; n <= USER_RECORD_LINES; ++n) r.line(n) = "1";
+  r.line(1) = "ALAN ASH";
+  r.line(8) = stored;
+  std::size_t used = 0;
+  for (const auto& l : r.lines) used += l.size() + 2;
+  r.line(2) = Text(total - used + 1, 'A');
+  return r;
+}
+
+TEST_F(RecordsTest, RecordsThatFitRoundTripAndOneByteMoreIsRefused) {
+  const Text stored = make_stored_password("SECRET");
+  files::RecordFile f = open_user_file(s);
+  const UserRecord full = user_record_of(512, stored);
+  ASSERT_EQ(write_user_record(s, f, 1, full), 0);
+  UserRecord neighbour;
+  neighbour.line(1) = "BOB BROWN";
+  ASSERT_EQ(write_user_record(s, f, 2, neighbour), 0);
+  UserRecord back;
+  ASSERT_TRUE(read_user_record(f, 1, back));
+  EXPECT_EQ(back.lines, full.lines);
+
+  const std::string before = slurp("USERFILE.DAT");
+  s.st.last_error = 0;
+  EXPECT_EQ(write_user_record(s, f, 1, user_record_of(513, stored)), ERR_RECORD_OVERFLOW);
+  EXPECT_EQ(s.st.last_error, ERR_RECORD_OVERFLOW);
+  UserRecord broken = full;
+  broken.line(3) = "TWO\r\nLINES";
+  EXPECT_EQ(write_user_record(s, f, 1, broken), ERR_RECORD_OVERFLOW);
+  EXPECT_EQ(slurp("USERFILE.DAT"), before);
+
+  // Transfer records: 256 bytes of 8 lines.
+  s.st.section_dirs[1] = dir;
+  s.st.current_section = 1;
+  files::RecordFile x = open_xfer_file(s);
+  ASSERT_TRUE(x.is_open());
+  TransferRecord t;
+  for (int n = 1; n <= TRANSFER_RECORD_LINES; ++n) t.line(n) = Text(30, 'x');
+  t.line(1) = Text(256 - 7 * 30 - 16, 'F');
+  ASSERT_EQ(write_transfer_record(s, x, 1, t), 0);
+  TransferRecord tb;
+  ASSERT_TRUE(read_transfer_record(x, 1, tb));
+  EXPECT_EQ(tb.lines, t.lines);
+  t.line(1) += "F";
+  EXPECT_EQ(write_transfer_record(s, x, 1, t), ERR_RECORD_OVERFLOW);
+  ASSERT_TRUE(read_transfer_record(x, 1, tb));
+  EXPECT_EQ(tb.line(1).size(), 256u - 7 * 30 - 16);
+}
+
+TEST_F(RecordsTest, ShortOrGarbledRecordsReadAsEmptyFields) {
+  // Record 1: two lines, the second not ended; record 2: nothing but NULs.
+  std::string bytes = "ALAN ASH\r\nHALF A LINE";
+  bytes.resize(512, ' ');
+  bytes += std::string(512, '\0');
+  put("USERFILE.DAT", bytes);
+  files::RecordFile f = open_user_file(s);
+  UserRecord r;
+  ASSERT_TRUE(read_user_record(f, 1, r));
+  EXPECT_EQ(r.line(1), "ALAN ASH");
+  for (int n = 2; n <= USER_RECORD_LINES; ++n) EXPECT_EQ(r.line(n), "") << n;
+  ASSERT_TRUE(read_user_record(f, 2, r));
+  EXPECT_TRUE(r.is_free());
+  ASSERT_TRUE(read_user_record(f, 9, r));  // past the end
+  EXPECT_EQ(r.line(1), "");
+  EXPECT_FALSE(read_user_record(f, 0, r));
+}
+
+TEST_F(RecordsTest, TransferRecordMarks) {
+  TransferRecord t;
+  t.line(1) = " ";
+  EXPECT_TRUE(t.is_deleted());
+  EXPECT_TRUE(t.is_free());
+  t.line(1) = "A.Z";
+  EXPECT_FALSE(t.is_deleted());
+  EXPECT_TRUE(t.is_free());
+  EXPECT_EQ(upload_mark("!!BOB BROWN for you"), UploadMark::UPLOAD_PRIVATE);
+  EXPECT_EQ(upload_mark("!not released"), UploadMark::UPLOAD_HELD);
+  EXPECT_EQ(upload_mark("A game !!"), UploadMark::UPLOAD_PUBLIC);
+  EXPECT_EQ(upload_mark(""), UploadMark::UPLOAD_PUBLIC);
+}
+
+TEST_F(RecordsTest, TransferFileOfASectionWithoutDirectoryIsABadName) {
+  for (int section : {0, 2, 16}) {
+    s.st.current_section = section;
+    s.st.last_error = 0;
+    files::RecordFile x = open_xfer_file(s);
+    EXPECT_FALSE(x.is_open()) << section;
+    EXPECT_EQ(s.st.last_error, ERR_BAD_FILE_NAME) << section;
+  }
+  EXPECT_FALSE(fs::exists("/XFERFILE.DAT"));
+}
+
+TEST_F(RecordsTest, PasswordsAreStoredHashedAndMatchInAnyCase) {
+  const Text stored = make_stored_password("Secret");
+  EXPECT_TRUE(is_stored_password(stored));
+  EXPECT_TRUE(stored.starts_with("$y$"));
+  EXPECT_EQ(stored.find("ECRET"), Text::npos);
+  EXPECT_NE(make_stored_password("Secret"), stored);  // a fresh salt each time
+  for (const char* typed : {"secret", "SECRET", "sEcReT"}) EXPECT_TRUE(password_matches(typed, stored)) << typed;
+  for (const char* typed : {"secrets", "secre", ""}) EXPECT_FALSE(password_matches(typed, stored)) << typed;
+
+  // Kept in the clear by an older file: still matches, case-blind.
+  EXPECT_FALSE(is_stored_password("Secret"));
+  EXPECT_TRUE(password_matches("SECRET", "secret"));
+  EXPECT_FALSE(password_matches("SECRE", "secret"));
+  // A blank line 8 holds no password.
+  for (const char* line8 : {"", " ", "   "}) {
+    EXPECT_FALSE(password_matches("", line8));
+    EXPECT_FALSE(password_matches(line8, line8));
+  }
+}
+
+TEST_F(RecordsTest, WritersStoreAClearLineEightHashed) {
+  UserRecord r;
+  r.line(1) = "ALAN ASH";
+  r.line(8) = "Legacy";
+  {
+    files::RecordFile f = open_user_file(s);
+    ASSERT_EQ(write_user_record(s, f, 1, r), 0);
+    UserRecord back;
+    ASSERT_TRUE(read_user_record(f, 1, back));
+    EXPECT_TRUE(is_stored_password(back.line(8)));
+    EXPECT_TRUE(password_matches("legacy", back.line(8)));
+    // A stored line is written as it stands.
+    ASSERT_EQ(write_user_record(s, f, 2, back), 0);
+    UserRecord again;
+    ASSERT_TRUE(read_user_record(f, 2, again));
+    EXPECT_EQ(again.line(8), back.line(8));
+  }
+  EXPECT_EQ(slurp("USERFILE.DAT").find("Legacy"), std::string::npos);
+  EXPECT_EQ(slurp("USERFILE.DAT").find("LEGACY"), std::string::npos);
+
+  ASSERT_EQ(write_sysop_record(s, r), 0);
+  EXPECT_EQ(slurp("SYSOPUF.DAT").find("Legacy"), std::string::npos);
+  UserRecord sysop;
+  ASSERT_TRUE(read_sysop_record(s, sysop));
+  EXPECT_EQ(sysop.line(1), "ALAN ASH");
+  EXPECT_TRUE(password_matches("LEGACY", sysop.line(8)));
+}
+
+TEST_F(RecordsTest, SysopRecordFile) {
+  UserRecord r;
+  EXPECT_FALSE(read_sysop_record(s, r));
+  put("SYSOPUF.DAT", "SYSOP NAME\r\nSTREET\r\n");
+  ASSERT_TRUE(read_sysop_record(s, r));
+  EXPECT_EQ(r.line(2), "STREET");
+  EXPECT_EQ(r.line(37), "");
+  UserRecord bad;
+  bad.line(5) = "A\nB";
+  EXPECT_EQ(write_sysop_record(s, bad), ERR_RECORD_OVERFLOW);
+  EXPECT_EQ(slurp("SYSOPUF.DAT"), "SYSOP NAME\r\nSTREET\r\n");
+}
+
+TEST_F(RecordsTest, SharedTextFileRoutines) {
+  s.st.file_name = dir + "\\NOTES.TXT";
+  std::vector<Text> lines = {"old"};
+  s.st.last_error = 0;
+  EXPECT_FALSE(open_file_for_input(s, lines));
+  EXPECT_EQ(s.st.last_error, ERR_FILE_NOT_FOUND);
+  EXPECT_TRUE(lines.empty());
+
+  ASSERT_TRUE(open_file_for_output(s, {"ONE", "TWO, THREE"}));
+  EXPECT_EQ(slurp("NOTES.TXT"), "ONE\r\nTWO, THREE\r\n");
+  s.st.last_error = 0;
+  ASSERT_TRUE(open_file_for_input(s, lines));
+  EXPECT_EQ(lines, (std::vector<Text>{"ONE", "TWO, THREE"}));
+  EXPECT_EQ(s.st.last_error, 0);
+
+  ASSERT_EQ(create_sort_flag(s), 0);
+  EXPECT_TRUE(fs::exists(path("SORTUF.FLG")));
+  EXPECT_EQ(fs::file_size(path("SORTUF.FLG")), 0u);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,263 @@
+// The new-user application: the form, its refusals, the new record in
+// USERFILE.DAT, the new-user count, the re-sort flag and the call-back
+// offer.
+#include <algorithm>
+#include <array>
+
+#include "core/computer_types.h"
+#include "core/config_items.h"
+#include "core/display.h"
+#include "core/errors.h"
+#include "core/hangup.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/program.h"
+#include "core/records.h"
+#include "core/stats.h"
+#include "core/sysop_keys.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "logon/tarnwave.h"
+#include "platform/board_files.h"
+
+namespace tw {
+
+namespace {
+
+constexpr std::array<int, 10> kFormFields{1, 2, 3, 4, 5, 6, 7, 8, 23, 24};
+
+bool ask_yes(Session& s, const Text& question) {
+  print_text(s, question + s.st.yes_no_suffix);
+  s.st.default_yes = TRUE_FLAG;
+  read_yes_no_abort(s);
+  return s.st.answer_yes != 0;
+}
+
+Text centred(const Text& text) { return Text(static_cast<std::size_t>(centre_pad_for(text.size())), ' '); }
+
+void show_new_user_message(Session& s) {
+  const std::string with_ext = board_file(s, "NULOM" + s.st.display_ext);
+  const std::string plain = board_file(s, "NULOM");
+  for (const std::string& name : {with_ext, plain}) {
+    if (files::exists(name)) {
+      clear_screen(s);
+      s.st.file_name = name;
+      show_text_file(s);
+      return;
+    }
+  }
+  if (s.st.ansi_mode == 0 && files::exists(board_file(s, "NULOM.ANS"))) {
+    print_line(s, s.st.crlf + "Sorry, the New User Logon Message is viewable " + "ONLY in ANSI....");
+    wait_seconds(s, 2);
+    return;
+  }
+  print_line(s, colour(s, 1) + plain + " " + not_found_text(s.st));
+}
+
+bool holds_refused_name_character(const Session& s, const Text& name) {
+  const Text& refused = s.st.refused_chars[1];
+  return name.find_first_of(refused) != Text::npos;
+}
+
+// Asks field k until it is answered; counts empty answers in `empties`
+// and hangs up at the third.
+void ask_field(Session& s, const Tarnwave& tw, int k, int& empties) {
+  const auto K = static_cast<std::size_t>(k);
+  for (;;) {
+    if (empties == 3) hang_up(s);
+    if (k == 24) show_computer_type_list(s);
+    print_text(s, colour(s, 3) + s.st.user_field_labels[K]);
+    s.st.quote_to_apostrophe = TRUE_FLAG;
+    s.st.capitalise_words = TRUE_FLAG;
+    s.st.refused_set = 1;
+    s.st.input_max = s.st.user_field_max[K];
+    if (k == 4) s.st.upper_case = TRUE_FLAG;
+    if (k == 7) s.st.input_mode = 3;
+    if (k == 8) s.st.input_mode = 1;
+    if (k == 1 && !tw.sign_up_from_menu && !tw.typed_name.empty()) {
+      s.st.input_default = tw.typed_name;
+      s.st.show_default = 1;
+    }
+    read_input_line(s);
+    const Text reply = trim_and_squeeze(s.st.reply);
+    if (k == 8) {
+      s.st.reply.clear();
+      s.st.scratch_text.clear();
+      s.st.work_text.clear();
+    }
+    if (k == 24) {
+      const int choice = computer_type_choice(s, reply);
+      if (choice < 0) continue;
+      if (choice == 0) {
+        show_invalid_command(s);
+        continue;
+      }
+      s.st.work_record[24] = s.st.computer_types[static_cast<std::size_t>(choice)];
+      return;
+    }
+    if (reply.empty()) {
+      ++empties;
+      continue;
+    }
+    if (k == 1 && reply.find(' ') == Text::npos) {
+      print_line(s, colour(s, 1) + need_full_name_text(s.st));
+      continue;
+    }
+    // A name offered from the log-on prompt was not typed under the name
+    // rules: its characters are checked here.
+    if (k == 1 && holds_refused_name_character(s, reply)) {
+      ring_bell(s);
+      continue;
+    }
+    if (static_cast<int>(reply.size()) < s.st.user_field_min[K]) {
+      print_line(s, colour(s, 1) + s.st.too_short_text + s.st.too_short_tail +
+                        number_as_printed(s.st.user_field_min[K]) + ")");
+      continue;
+    }
+    s.st.work_record[K] = reply;
+    return;
+  }
+}
+
+bool in_trash_can(Session& s, const Text& name) {
+  const auto blank = name.find(' ');
+  const Text first = upper_case_text(name.substr(0, blank));
+  const Text last = upper_case_text(blank == Text::npos ? Text() : name.substr(blank + 1));
+  const auto lines = files::read_lines(board_file(s, "TRASH.CAN"));
+  if (!lines) return false;
+  for (const auto& line : *lines) {
+    const Text entry = upper_case_text(line);
+    if (entry == first || entry == last) {
+      print_line(s, s.st.crlf_twice + colour(s, 1) + "Unauthorized text detected in your name: " + entry);
+      return true;
+    }
+  }
+  return false;
+}
+
+UserRecord new_user_record(Session& s) {
+  const auto& W = s.st.work_record;
+  UserRecord rec;
+  for (int n = 1; n <= 7; ++n) rec.line(n) = W[static_cast<std::size_t>(n)];
+  rec.line(8) = make_stored_password(W[8]);
+  rec.line(9) = plain_number(s.st.new_user_level_value);
+  rec.line(10) = plain_number(s.st.new_user_transfer_value);
+  rec.line(11) = new_user_ratio(s.st);
+  rec.line(12) = s.st.today;
+  for (int n = 13; n <= 18; ++n) rec.line(n) = "0";
+  rec.line(19) = "1";
+  rec.line(20) = "0";
+  rec.line(21) = new_user_time_limit(s.st);
+  rec.line(22) = s.st.today;
+  rec.line(23) = W[23];
+  rec.line(24) = W[24];
+  for (int n = 25; n <= USER_RECORD_LINES; ++n) rec.line(n) = "0";
+  return rec;
+}
+
+[[noreturn]] void offer_call_back(Session& s, Tarnwave& tw) {
+  const Text policy = upper_case_text(trim_and_squeeze(callback_policy(s.st)));
+  const Text prefix = upper_case_text(s.st.caller_lines[6]);
+  if (policy.find('N') != Text::npos || !program_exists(s, "RINGBACK.EXE")) hand_over_to_main(s, tw);
+  if (policy != "ALL" && (prefix.empty() || policy.find(prefix) == Text::npos)) hand_over_to_main(s, tw);
+  for (;;) {
+    print_line(s, s.st.crlf_twice + colour(s, 4) + "Would you like to:" + s.st.crlf_twice + colour(s, 2) +
+                      "[A] Continue to Main Menu" + s.st.crlf + "[B] Use CALLBACK Verifier");
+    print_text(s, s.st.crlf + colour(s, 3) + "Your Choice " + colour(s, 6) + prompt_tail(s.st) + " ");
+    read_menu_key(s);
+    if (s.st.reply == "A") hand_over_to_main(s, tw);
+    if (s.st.reply == "B") {
+      // The verifier gets the caller as MAIN would.
+      take_up_logged_on_caller(s, tw);
+      hand_over(s, "RINGBACK.EXE");
+    }
+    show_invalid_command(s);
+  }
+}
+
+}  // namespace
+
+bool name_is_taken(Session& s, const Text& name) {
+  const Text wanted = upper_case_text(name);
+  if (is_guest_name(s, name) || wanted == upper_case_text(sysop_name(s.st))) return true;
+  files::RecordFile f = open_user_file(s);
+  if (!f.is_open()) return false;
+  UserRecord rec;
+  for (std::int64_t n = 1; n <= f.count(); ++n)
+    if (read_user_record(f, n, rec) && upper_case_text(rec.line(1)) == wanted) return true;
+  return false;
+}
+
+void run_new_user_application(Session& s, Tarnwave& tw) {
+  if (!ask_yes(s, s.st.crlf + colour(s, 5) + "Wanna Sign Up")) {
+    if (ask_yes(s, s.st.crlf + colour(s, 7) + "Try to log on again")) {
+      tw.logon_tries = 0;
+      return;
+    }
+    end_call(s);
+  }
+  show_new_user_message(s);
+
+  for (;;) {
+    s.st.work_record[8].clear();
+    if (!ask_yes(s, s.st.crlf + colour(s, 5) + "Join " + board_name(s.st))) hang_up(s);
+    int empties = 0;
+    clear_screen(s);
+    const Text title = "Application for " + board_name(s.st);
+    print_line(s, centred(title) + colour(s, 2) + title);
+    const Text request = "Enter the following information: ";
+    print_line(s, centred(request) + request + s.st.crlf);
+    for (int k : kFormFields) ask_field(s, tw, k, empties);
+
+    clear_screen(s);
+    print_line(s, s.st.crlf + colour(s, 6) + "Here's what you've entered:" + s.st.crlf);
+    for (int k : kFormFields) {
+      const Text& answer = s.st.work_record[static_cast<std::size_t>(k)];
+      print_line(s, colour(s, 2) + s.st.user_field_labels[static_cast<std::size_t>(k)] + colour(s, 3) +
+                        (k == 8 ? Text(answer.size(), '_') : answer));
+    }
+    if (!ask_yes(s, s.st.crlf + colour(s, 3) + "Is this data correct")) continue;
+
+    print_text(s, s.st.crlf + colour(s, 6) + "Checking for disallowed username... ");
+    if (name_is_taken(s, s.st.work_record[1])) {
+      print_line(s, s.st.crlf + colour(s, 1) + "You're already a Member!");
+      continue;
+    }
+    if (in_trash_can(s, s.st.work_record[1])) continue;
+    break;
+  }
+
+  find_free_user_record(s);
+  const int number = s.st.loop_index;
+  if (number < 1) throw BoardError(s.st.last_error ? s.st.last_error : ERR_BAD_FILE_NUMBER);
+  refresh_date_text(s);
+  print_text(s, s.st.crlf_twice + colour(s, 5) + "Adding you to system userfiles.");
+  UserRecord rec = new_user_record(s);
+  s.st.work_record[8].clear();
+  {
+    files::RecordFile f = open_user_file(s);
+    if (int err = write_user_record(s, f, number, rec)) throw BoardError(err);
+  }
+  print_line(s, "");
+  print_text(s, "Updating the system NEW USER log... ");
+  read_status_log(s);
+  s.st.status_values[12] += 1;
+  write_status_log(s);
+  if (int err = create_sort_flag(s)) throw BoardError(err);
+
+  if (s.st.new_user_level_value == -1) {
+    // The caller on line stays who he was (nobody, or the guest from MAIN):
+    // the end of the call never writes his record over the application.
+    print_line(s, s.st.crlf + colour(s, 1) + "Your System validation is now pending.");
+    print_line(s, s.st.crlf + colour(s, 7) + "Please try back after 24 hours.");
+    wait_seconds(s, 10);
+    hang_up(s);
+  }
+  take_user_record(s, number, rec);
+  s.st.minutes_before = 0;
+  s.st.auto_pause = 1;
+  s.st.protocol = 0;
+  offer_call_back(s, tw);
+}
+
+}  // namespace tw

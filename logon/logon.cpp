@@ -1,0 +1,232 @@
+// The log-on by name and password, and the hand-over to MAIN.
+#include <algorithm>
+
+#include "core/config_items.h"
+#include "core/hangup.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/program.h"
+#include "core/records.h"
+#include "core/sysop_keys.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "logon/tarnwave.h"
+#include "platform/board_files.h"
+
+namespace tw {
+
+namespace {
+
+// What the caller typed last may hold a password: it is not kept.
+void forget_typed_text(Session& s) {
+  s.st.reply.clear();
+  s.st.scratch_text.clear();
+  s.st.work_text.clear();
+}
+
+bool read_key_record(const files::RecordFile& f, std::int64_t n, UserKeyRecord& out) {
+  std::string raw;
+  if (!f.read(n, raw)) return false;
+  out = parse_key_record(raw);
+  out.key_name = upper_case_text(out.key_name);
+  return true;
+}
+
+// The record the key points at still carries the key's name (capitals
+// aside): a key left over from an older user file never logs anyone on
+// to another record.
+bool record_matches_key(const UserRecord& rec, const Text& key) {
+  return !rec.is_free() && upper_case_text(rec.line(1)) == key;
+}
+
+}  // namespace
+
+void take_up_logged_on_caller(Session& s, Tarnwave& tw) {
+  auto& L = s.st.caller_lines;
+  s.st.in_name_prompt = 0;
+  s.st.caller_name = L[1];
+  s.st.access_word = static_cast<int>(text_value(L[9]));
+  s.st.transfer_access = static_cast<int>(text_value(L[10]));
+  L[13] = plain_number(text_value(L[13]) + 1);
+  s.st.time_limit = static_cast<int>(text_value(L[21]));
+  if (has_right(s.st.access_word, RIGHT_NO_TIME_LIMIT)) s.st.time_limit = 180;
+  if (!L[11].empty() && L[11][0] >= '0' && L[11][0] <= '9') s.st.transfer_ratio = text_real_value(L[11]);
+  tw.logged_on = true;
+  tw.typed_password.clear();
+  forget_typed_text(s);
+}
+
+namespace {
+
+// One pass of the name prompt; returns when the caller goes to the
+// application, otherwise ends in the hand-over or the hang-up sequence.
+void ask_name_and_password(Session& s, Tarnwave& tw) {
+  for (;;) {
+    if (tw.logon_tries == 3) hang_up(s);
+    s.st.in_name_prompt = TRUE_FLAG;
+    tw.logged_on = false;
+    flush_input(s);
+    print_text(s, s.st.crlf + colour(s, 3) + name_prompt(s.st) + " ");
+    s.st.input_mode = 2;
+    s.st.input_max = 35;
+    s.st.capitalise_words = TRUE_FLAG;
+    read_input_line(s);
+    Text reply = trim_and_squeeze(s.st.reply);
+    forget_typed_text(s);
+    const auto semi = reply.find(';');
+    tw.typed_name = trim_and_squeeze(reply.substr(0, semi));
+    reply = upper_case_text(reply);
+    if (reply == "NEW") {
+      tw.typed_name.clear();
+      return;
+    }
+    s.st.caller_name = trim_and_squeeze(reply.substr(0, semi));
+    tw.type_ahead = semi != Text::npos;
+    tw.typed_password = tw.type_ahead ? reply.substr(semi + 1) : Text();
+    reply.clear();
+
+    const auto len = static_cast<int>(s.st.caller_name.size());
+    if (len < s.st.user_field_min[1] || len > s.st.user_field_max[1]) {
+      print_line(s, colour(s, 1) + s.st.name_too_text + (len < s.st.user_field_min[1] ? "short!" : "long! "));
+      ++tw.logon_tries;
+      tw.typed_password.clear();
+      continue;
+    }
+    if (!tw.type_ahead) print_text(s, colour(s, 5) + "Searching...");
+    Text key;
+    UserRecord rec;
+    const int number = find_logon_key(s, s.st.caller_name, &key);
+    if (number == 0 || !read_user_file_record(s, number, rec) || !record_matches_key(rec, key)) {
+      tw.typed_password.clear();
+      print_line(s, s.st.crlf + colour(s, 1) + "User " + not_found_text(s.st));
+      return;
+    }
+    take_user_record(s, number, rec);
+    auto& L = s.st.caller_lines;
+    if (text_value(L[9]) == -1) {
+      tw.typed_password.clear();
+      print_text(s, s.st.crlf_twice + colour(s, 1) + "Your application is pending validation. ");
+      print_line(s, "Please try back later.");
+      end_call(s);
+    }
+    refresh_date_text(s);
+    if (is_guest_name(s, L[1])) {
+      s.st.minutes_before = 0;
+    } else if (L[12] == s.st.today) {
+      s.st.minutes_before = static_cast<int>(text_value(L[18]));
+    } else {
+      s.st.minutes_before = 0;
+      L[18] = "0";
+    }
+    s.st.access_word = static_cast<int>(text_value(L[9]));
+    if (!L[11].empty() && L[11][0] >= '0' && L[11][0] <= '9') s.st.transfer_ratio = text_real_value(L[11]);
+    s.st.auto_pause = text_value(L[19]) != 0 ? 1 : 0;
+    s.st.protocol = std::clamp(static_cast<int>(text_value(L[20])), 0, 4);
+    s.st.time_limit = static_cast<int>(text_value(L[21]));
+    check_time_limit(s);
+    if (s.st.time_exceeded) {
+      tw.typed_password.clear();
+      hang_up(s);
+    }
+
+    if (!tw.type_ahead) {
+      for (int i = 0; i < 12; ++i) {
+        local_write(s, s.st.backspace_local);
+        if (!s.st.local_session) remote_write(s, s.st.backspace_remote);
+      }
+      tw.logon_tries = 0;
+    }
+    for (;;) {
+      if (!tw.type_ahead) {
+        if (tw.logon_tries == 3) {
+          print_line(s, colour(s, 1) + s.st.access_text + " Denied!");
+          end_call(s);
+        }
+        print_text(s, colour(s, 3) + "       System Password " + colour(s, 6) + prompt_tail(s.st) + " ");
+        s.st.input_mode = 1;
+        s.st.upper_case = TRUE_FLAG;
+        s.st.input_max = s.st.user_field_max[8];
+        read_input_line(s);
+        tw.typed_password = s.st.reply;
+        forget_typed_text(s);
+      }
+      const bool right = password_matches(tw.typed_password, L[8]);
+      tw.typed_password.clear();
+      if (right) hand_over_to_main(s, tw);
+      print_line(s, s.st.crlf + colour(s, 1) + "Incorrect!" + s.st.crlf);
+      tw.type_ahead = false;
+      ++tw.logon_tries;
+    }
+  }
+}
+
+}  // namespace
+
+int find_logon_key(Session& s, const Text& upper_name, Text* key_found) {
+  if (upper_name.empty()) return 0;
+  files::RecordFile f;
+  if (int err = f.open(board_file(s, "USERFILE.KEY"), KEY_RECORD_LENGTH, false)) {
+    local_write(s, number_as_printed(err) + s.st.crlf);
+    return 0;
+  }
+  // The first key not below the name: the name itself when it is there,
+  // so that no account hides behind a longer name; else the first key
+  // that begins with it.
+  std::int64_t low = 1, high = f.count(), found = 0;
+  UserKeyRecord key, best;
+  while (low <= high) {
+    const std::int64_t middle = low + (high - low) / 2;
+    if (!read_key_record(f, middle, key)) break;
+    if (key.key_name < upper_name) {
+      low = middle + 1;
+    } else {
+      found = middle;
+      best = key;
+      high = middle - 1;
+    }
+  }
+  if (found == 0 || best.key_name.compare(0, upper_name.size(), upper_name) != 0) return 0;
+  if (key_found) *key_found = best.key_name;
+  return best.record_number;
+}
+
+bool read_user_file_record(Session& s, int record_number, UserRecord& rec) {
+  files::RecordFile f = open_user_file(s);
+  return record_number >= 1 && f.is_open() && record_number <= f.count() && read_user_record(f, record_number, rec);
+}
+
+void take_user_record(Session& s, int record_number, const UserRecord& rec) {
+  s.st.caller_record_number = record_number;
+  for (int n = 1; n <= 27; ++n) s.st.caller_lines[static_cast<std::size_t>(n)] = rec.line(n);
+  for (int k = 1; k <= 10; ++k) {
+    s.st.last_read_lines[static_cast<std::size_t>(k)] = rec.line(27 + k);
+    s.st.last_read[static_cast<std::size_t>(k)] = static_cast<int>(text_value(rec.line(27 + k)));
+  }
+}
+
+void log_on_caller(Session& s, Tarnwave& tw) {
+  for (;;) {
+    ask_name_and_password(s, tw);
+    run_new_user_application(s, tw);
+  }
+}
+
+void hand_over_to_main(Session& s, Tarnwave& tw) {
+  take_up_logged_on_caller(s, tw);
+  if (!program_exists(s, "MAIN.EXE")) {
+    print_line(s, s.st.crlf + colour(s, 1) + s.st.quote_char + "MAIN.EXE" + s.st.quote_char + " " +
+                      not_found_text(s.st));
+    end_call(s);
+  }
+  hand_over(s, "MAIN.EXE");
+}
+
+void return_to_main_menu(Session& s, Tarnwave& tw) {
+  // Before the password has been accepted the caller has no business in
+  // MAIN; and a second return in one run means MAIN cannot be reached.
+  if (!tw.logged_on || ++tw.menu_returns > 1 || !program_exists(s, "MAIN")) hang_up(s);
+  s.st.entry_code = ENTRY_MENU;
+  hand_over(s, "MAIN");
+}
+
+}  // namespace tw

@@ -1,0 +1,257 @@
+// TARNWAVE's start: the sign-up entry from MAIN, or the full start-up
+// (re-sort check, configuration, stale files, scratch directory, free
+// space, the sysop's mail, the port, the start-up command and the modem).
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <span>
+#include <unistd.h>
+
+#include "core/config.h"
+#include "core/config_items.h"
+#include "core/input.h"
+#include "core/modem.h"
+#include "core/output.h"
+#include "core/program.h"
+#include "core/records.h"
+#include "core/sysop_keys.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "logon/tarnwave.h"
+#include "platform/board_files.h"
+#include "platform/process.h"
+
+namespace tw {
+
+namespace {
+
+void delete_if_present(const std::string& name) {
+  if (files::exists(name)) files::remove_file(name);
+}
+
+std::string real_path(const std::string& linux_path) {
+  char buf[PATH_MAX];
+  if (!::realpath(linux_path.c_str(), buf)) return {};
+  return buf;
+}
+
+// `inner` is `outer` or lies below it.
+bool within(const std::string& inner, const std::string& outer) {
+  if (outer == "/") return true;
+  return inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+                            inner[outer.size()] == '/');
+}
+
+struct ModemReply {
+  bool timed_out = false;
+  Text text;
+};
+
+// Waits for the modem's first character until six seconds after `mark`,
+// then takes everything that has arrived a tenth of a second later.
+ModemReply read_modem_reply(Session& s, double mark) {
+  const std::array<int, 1> fds{s.line.readable_fd()};
+  while (s.line.bytes_waiting() == 0) {
+    const double left = mark + 6.0 - s.clock.monotonic();
+    if (left <= 0) return {true, {}};
+    s.clock.wait_readable(std::span<const int>(fds), std::min(left, 0.5));
+  }
+  wait_seconds(s, 0.1);
+  ModemReply r;
+  for (int b = s.line.read_byte(); b >= 0; b = s.line.read_byte()) r.text.push_back(static_cast<char>(b));
+  return r;
+}
+
+const char* const kRetryRed = "0;1;31mFailed. Retry #";
+
+}  // namespace
+
+void start_tarnwave(Session& s, Tarnwave& tw) {
+  if (!s.sysop_key) s.sysop_key = handle_sysop_key;
+  if (s.st.entry_code == ENTRY_SIGN_UP) {
+    // The guest signs up from MAIN: the session is used as MAIN left it.
+    tw.sign_up_from_menu = true;
+    tw.logged_on = true;
+    run_new_user_application(s, tw);
+    log_on_caller(s, tw);
+  }
+  assign_first_values(s.st);
+  tw.sign_up_from_menu = false;
+  run_startup(s, tw);
+}
+
+void clean_work_directory(Session& s) {
+  const Text& work = work_dir(s.st);
+  if (trim_and_squeeze(work).empty() || !files::directory_exists(work)) return;
+  const std::string dir = real_path(files::resolve(work));
+  if (dir.empty() || dir == "/") return;
+  const std::string board = real_path(files::resolve(board_dir(s.st).empty() ? "." : board_dir(s.st)));
+  // Never the board directory itself or a directory above it.
+  if (!board.empty() && within(board, dir)) return;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    const std::string path = dir + "/" + e->d_name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  }
+  ::closedir(d);
+}
+
+Text free_space_text(Session& s) {
+  if (upper_case_text(trim_and_squeeze(show_free_space(s.st))) != "YES") return "Disabled";
+  struct statvfs v {};
+  if (::statvfs(files::resolve(message_root(s.st)).c_str(), &v) != 0) return "Disabled";
+  return std::to_string(static_cast<unsigned long long>(v.f_bavail) * v.f_frsize);
+}
+
+bool modem_reply_accepted(const Text& reply, const Text& command, bool letter_o) {
+  // What the modem echoes: the command's parts between carriage returns.
+  std::vector<Text> echoes;
+  Text part;
+  for (char c : command) {
+    if (c == '~') continue;
+    if (c == '|') {
+      echoes.push_back(upper_case_text(trim_and_squeeze(part)));
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  echoes.push_back(upper_case_text(trim_and_squeeze(part)));
+  Text line;
+  auto result_line = [&](const Text& l) {
+    const Text t = upper_case_text(trim_and_squeeze(l));
+    if (t.empty() || t.compare(0, 2, "AT") == 0) return false;
+    if (std::find(echoes.begin(), echoes.end(), t) != echoes.end()) return false;
+    return t.find('0') != Text::npos || (letter_o && t.find('O') != Text::npos);
+  };
+  for (char c : reply) {
+    if (c == '\r' || c == '\n') {
+      if (result_line(line)) return true;
+      line.clear();
+    } else {
+      line.push_back(c);
+    }
+  }
+  return result_line(line);
+}
+
+bool reset_modem(Session& s, Tarnwave& tw) {
+  const Text& E = s.st.esc_bracket;
+  tw.modem_tries = 0;
+  for (;;) {
+    local_write(s, E + "0;1;36m" + E + "6;27H Modem Reset: ");
+    if (tw.modem_tries == 5) {
+      local_write(s, E + "0;1;31mReset problem; check RESET string." + s.st.crlf);
+      s.console.beep(800, 200);
+      tw.modem_tries = 0;
+      return false;
+    }
+    drop_dtr(s);
+    open_modem_port(s);
+    s.line.write(s.st.crlf + s.st.crlf);
+    check_carrier(s);
+    if (s.st.carrier_present) send_modem_escape(s, modem_escape_command(s.st));
+    wait_seconds(s, 0.5);
+    flush_input(s);
+    const double mark = s.clock.monotonic();
+    send_modem_command(s, modem_reset_command(s.st));
+    const ModemReply r = read_modem_reply(s, mark);
+    if (!r.timed_out && modem_reply_accepted(r.text, modem_reset_command(s.st), true)) {
+      local_write(s, E + "0;1;33mOK" + Text(20, ' ') + s.st.crlf);
+      tw.modem_tries = 0;
+      return true;
+    }
+    ++tw.modem_tries;
+    local_write(s, E + kRetryRed + number_as_printed(tw.modem_tries) + s.st.crlf);
+  }
+}
+
+bool initialise_modem(Session& s, Tarnwave& tw) {
+  const Text& E = s.st.esc_bracket;
+  tw.modem_tries = 0;
+  for (;;) {
+    local_write(s, E + "0;1;36m" + E + "7;28HModem Init : ");
+    if (tw.modem_tries == 5) {
+      local_write(s, E + "0;1;31mInit problem; check INIT string." + s.st.crlf);
+      s.console.beep(800, 200);
+      tw.box_row = 1;
+      wait_seconds(s, 3);
+      local_write(s, E + "0;1;36m");
+      return false;
+    }
+    flush_input(s);
+    const double mark = s.clock.monotonic();
+    check_carrier(s);
+    if (s.st.carrier_present) send_modem_escape(s, modem_escape_command(s.st));
+    wait_seconds(s, 0.5);
+    flush_input(s);
+    send_modem_command(s, modem_init_command(s.st));
+    const ModemReply r = read_modem_reply(s, mark);
+    if (!r.timed_out && modem_reply_accepted(r.text, modem_init_command(s.st), false)) {
+      local_write(s, E + "0;1;33mOK" + Text(20, ' ') + s.st.crlf);
+      wait_seconds(s, 1);
+      flush_input(s);
+      return true;
+    }
+    ++tw.modem_tries;
+    local_write(s, E + kRetryRed + number_as_printed(tw.modem_tries) + s.st.crlf);
+  }
+}
+
+void run_startup(Session& s, Tarnwave& tw) {
+  const Text& E = s.st.esc_bracket;
+  local_write(s, E + "0;1;37;40m" + E + "2J");
+  if (files::exists("SORTUF.FLG")) start_fresh(s, "WAVESORT");
+  start_call_clock(s);
+  s.st.ansi_mode = 1;
+  apply_ansi_setting(s);
+  if (!load_board_config(s)) return;
+
+  delete_if_present(board_file(s, "NEWMAIL.FLG"));
+  delete_if_present(board_file(s, "UFUPGRAD.DAT"));
+  clean_work_directory(s);
+  delete_if_present(board_file(s, "PVTDL.FLG"));
+  s.st.file_name.clear();
+
+  s.st.work_lines[50] = free_space_text(s);  // shown on the waiting screen
+  count_sysop_mail(s);
+
+  s.st.uart_msr_port = 0x3FE;
+  s.st.uart_mcr_port = 0x3FC;
+  s.st.uart_lsr_port = 0x3FD;
+  switch (s.st.port_number) {
+    case 0:
+      s.st.com_device = "CONS: ";
+      s.st.local_session = TRUE_FLAG;
+      break;
+    case 2:
+      s.st.com_device = "COM2: ";
+      s.st.uart_msr_port = 0x2FE;
+      s.st.uart_mcr_port = 0x2FC;
+      s.st.uart_lsr_port = 0x2FD;
+      break;
+    default:
+      s.st.com_device = "COM1: ";
+      break;
+  }
+  const Text command = trim_and_squeeze(startup_command(s.st));
+  if (!command.empty() && upper_case_text(command) != "NONE") proc::run_shell(command);
+
+  wait_seconds(s, 1);
+  open_modem_port(s);
+  if (s.st.port_number > 0) {
+    reset_modem(s, tw);
+    initialise_modem(s, tw);
+  }
+  tw.box_row = 1;
+  show_waiting_screen(s, tw);
+}
+
+}  // namespace tw

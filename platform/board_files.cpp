@@ -1,0 +1,457 @@
+#include "platform/board_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tw::files {
+
+namespace {
+
+// The board's error numbers this layer reports (the error trap knows them).
+constexpr int kFieldOverflow = 50;
+constexpr int kInternalError = 51;
+constexpr int kBadFileNumber = 52;
+constexpr int kFileNotFound = 53;
+constexpr int kFileAlreadyOpen = 55;
+constexpr int kDeviceIo = 57;
+constexpr int kFileExists = 58;
+constexpr int kDiskFull = 61;
+constexpr int kBadRecordNumber = 63;
+constexpr int kBadFileName = 64;
+constexpr int kTooManyFiles = 67;
+constexpr int kRenameAcrossDisks = 74;
+constexpr int kPathFileAccess = 75;
+constexpr int kPathNotFound = 76;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_blind(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool entry_exists(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `dir` whose name equals `name` without regard to case; the
+// first in byte order when several do.
+bool find_blind(const std::string& dir, const std::string& name, std::string& found) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool any = false;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (same_blind(n, name) && (!any || n < found)) {
+      found = n;
+      any = true;
+    }
+  }
+  closedir(d);
+  return any;
+}
+
+// DOS names: "\" or "/" separators, an optional drive letter, and a
+// trailing "." meaning "no extension".
+std::vector<std::string> dos_components(const std::string& dos_name, bool& absolute) {
+  std::string name = dos_name;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+    name.erase(0, 2);
+  absolute = !name.empty() && name[0] == '/';
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i <= name.size()) {
+    std::size_t j = name.find('/', i);
+    if (j == std::string::npos) j = name.size();
+    std::string c = name.substr(i, j - i);
+    if (c.size() > 1 && c != ".." && c.back() == '.') c.pop_back();
+    if (!c.empty()) parts.push_back(c);
+    i = j + 1;
+  }
+  return parts;
+}
+
+std::string parent_of(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ENOENT is a missing file when the directory is there, else a missing path.
+int error_for(const std::string& path, int err) {
+  if (err == ENOENT && !is_directory(parent_of(path))) return kPathNotFound;
+  return board_error_from_errno(err);
+}
+
+int write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int open_read(const std::string& dos_name, std::string& path, int& error) {
+  path = resolve(dos_name);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = error_for(path, errno);
+    return -1;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    error = kPathFileAccess;
+    return -1;
+  }
+  return fd;
+}
+
+// DOS wild cards, without regard to case: "*" any run, "?" one character.
+bool wild(const char* p, const char* n) {
+  for (; *p; ++p, ++n) {
+    if (*p == '*') {
+      while (p[1] == '*') ++p;
+      for (const char* k = n;; ++k) {
+        if (wild(p + 1, k)) return true;
+        if (!*k) return false;
+      }
+    }
+    if (!*n) return false;
+    if (*p != '?' && upper(*p) != upper(*n)) return false;
+  }
+  return *n == 0;
+}
+
+// With a "." in the pattern the name and the extension match apart, so
+// "*.*" takes names without an extension too, as DOS does.
+bool dos_match(const std::string& pattern, const std::string& name) {
+  auto pdot = pattern.rfind('.');
+  if (pdot == std::string::npos) return wild(pattern.c_str(), name.c_str());
+  auto ndot = name.rfind('.');
+  std::string nb = ndot == std::string::npos ? name : name.substr(0, ndot);
+  std::string ne = ndot == std::string::npos ? "" : name.substr(ndot + 1);
+  return wild(pattern.substr(0, pdot).c_str(), nb.c_str()) &&
+         wild(pattern.substr(pdot + 1).c_str(), ne.c_str());
+}
+
+}  // namespace
+
+std::string resolve(const std::string& dos_name) {
+  bool absolute = false;
+  auto parts = dos_components(dos_name, absolute);
+  std::string path = absolute ? "/" : "";
+  bool missing = false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string c = parts[i];
+    if (!missing && c != "." && c != "..") {
+      std::string exact = join(path, c);
+      std::string found;
+      if (entry_exists(exact)) {
+        // as given
+      } else if (find_blind(path, c, found)) {
+        c = found;
+      } else {
+        missing = true;
+        // A new file in an existing directory gets the board's upper case.
+        if (i + 1 == parts.size())
+          std::transform(c.begin(), c.end(), c.begin(), upper);
+      }
+    }
+    path = join(path, c);
+  }
+  if (path.empty()) return ".";
+  return path;
+}
+
+bool exists(const std::string& dos_name) {
+  std::string path;
+  int error = 0;
+  int fd = open_read(dos_name, path, error);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool directory_exists(const std::string& dos_name) { return is_directory(resolve(dos_name)); }
+
+int board_error_from_errno(int err) {
+  switch (err) {
+    case 0: return 0;
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ: return kBadFileName;
+    case EEXIST:
+    case ENOTEMPTY: return kFileExists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ELOOP: return kPathFileAccess;
+    case EBADF: return kBadFileNumber;
+    case EBUSY:
+    case ETXTBSY: return kFileAlreadyOpen;
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case EPIPE:
+    case ECONNRESET:
+    case ETIMEDOUT:
+    case EAGAIN: return kDeviceIo;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
+    case EMFILE:
+    case ENFILE: return kTooManyFiles;
+    case EXDEV: return kRenameAcrossDisks;
+    default: return kInternalError;
+  }
+}
+
+std::optional<std::string> read_all(const std::string& dos_name, int* error) {
+  std::string path;
+  int err = 0;
+  int fd = open_read(dos_name, path, err);
+  if (fd < 0) {
+    if (error) *error = err;
+    return std::nullopt;
+  }
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = board_error_from_errno(errno);
+      ::close(fd);
+      if (error) *error = err;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  auto eof = data.find('\x1a');
+  if (eof != std::string::npos) data.resize(eof);
+  if (error) *error = 0;
+  return data;
+}
+
+std::optional<std::vector<std::string>> read_lines(const std::string& dos_name, int* error) {
+  auto data = read_all(dos_name, error);
+  if (!data) return std::nullopt;
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < data->size()) {
+    std::size_t j = data->find('\n', i);
+    if (j == std::string::npos) {
+      lines.push_back(data->substr(i));
+      break;
+    }
+    std::size_t end = j > i && (*data)[j - 1] == '\r' ? j - 1 : j;
+    lines.push_back(data->substr(i, end - i));
+    i = j + 1;
+  }
+  return lines;
+}
+
+int write_atomic(const std::string& dos_name, const std::string& bytes) {
+  std::string path = resolve(dos_name);
+  std::string dir = parent_of(path);
+  if (!is_directory(dir)) return kPathNotFound;
+  std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  std::string tmp = join(dir == "." && path.find('/') == std::string::npos ? "" : dir,
+                         "." + base + ".twXXXXXX");
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return error_for(path, errno);
+  struct stat st{};
+  mode_t mode;
+  if (stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  int err = fchmod(fd, mode) == 0 ? 0 : errno;
+  if (!err) err = write_all(fd, bytes.data(), bytes.size());
+  if (!err && fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(tmp.c_str());
+    return board_error_from_errno(err);
+  }
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    (void)fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
+}
+
+int append(const std::string& dos_name, const std::string& bytes) {
+  std::string path = resolve(dos_name);
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return error_for(path, errno);
+  int err = write_all(fd, bytes.data(), bytes.size());
+  if (::close(fd) != 0 && !err) err = errno;
+  return board_error_from_errno(err);
+}
+
+int remove_file(const std::string& dos_name) {
+  std::string path = resolve(dos_name);
+  if (::unlink(path.c_str()) != 0) return error_for(path, errno);
+  return 0;
+}
+
+int rename_file(const std::string& from, const std::string& to) {
+  std::string src = resolve(from);
+  if (!entry_exists(src)) return error_for(src, ENOENT);
+  std::string dst = resolve(to);
+  if (entry_exists(dst)) return kFileExists;
+  if (::rename(src.c_str(), dst.c_str()) != 0) return error_for(dst, errno);
+  return 0;
+}
+
+std::vector<std::string> glob(const std::string& dos_pattern) {
+  std::string p = dos_pattern;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  auto slash = p.rfind('/');
+  std::string dir_part = slash == std::string::npos ? "" : p.substr(0, slash + 1);
+  std::string pattern = slash == std::string::npos ? p : p.substr(slash + 1);
+  if (dir_part.empty() && pattern.size() >= 2 && pattern[1] == ':') pattern.erase(0, 2);
+  std::string dir = dir_part.empty() ? "." : resolve(dir_part);
+  std::vector<std::string> out;
+  if (pattern.empty()) return out;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    // Dot files are never board names (our own temporary files start so).
+    if (n.empty() || n[0] == '.') continue;
+    if (!dos_match(pattern, n)) continue;
+    std::string full = dir_part.empty() ? n : join(dir, n);
+    struct stat st{};
+    if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(full);
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int remove_matching(const std::string& dos_pattern) {
+  int removed = 0;
+  for (const auto& path : glob(dos_pattern))
+    if (::unlink(path.c_str()) == 0) ++removed;
+  return removed;
+}
+
+RecordFile::RecordFile(RecordFile&& o) noexcept : fd_(o.fd_), length_(o.length_) { o.fd_ = -1; }
+
+RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
+  if (this != &o) {
+    close();
+    fd_ = o.fd_;
+    length_ = o.length_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+RecordFile::~RecordFile() { close(); }
+
+int RecordFile::open(const std::string& dos_name, int record_length, bool create) {
+  close();
+  if (record_length <= 0) return kBadFileNumber;
+  std::string path = resolve(dos_name);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+  if (fd < 0 && (errno == EACCES || errno == EROFS))
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // read-only media: reads still work
+  if (fd < 0) return error_for(path, errno);
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kPathFileAccess;
+  }
+  fd_ = fd;
+  length_ = record_length;
+  return 0;
+}
+
+void RecordFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::int64_t RecordFile::count() const {
+  struct stat st{};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return 0;
+  return static_cast<std::int64_t>(st.st_size) / length_;
+}
+
+bool RecordFile::read(std::int64_t n, std::string& out) const {
+  if (n < 1 || fd_ < 0) return false;
+  out.assign(static_cast<std::size_t>(length_), '\0');
+  std::size_t got = 0;
+  off_t at = static_cast<off_t>((n - 1) * length_);
+  while (got < out.size()) {
+    ssize_t r = ::pread(fd_, out.data() + got, out.size() - got, at + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+int RecordFile::write(std::int64_t n, const std::string& bytes) {
+  if (fd_ < 0) return kBadFileNumber;
+  if (n < 1 || n > count() + 1) return kBadRecordNumber;
+  if (bytes.size() > static_cast<std::size_t>(length_)) return kFieldOverflow;
+  std::string rec = bytes;
+  rec.resize(static_cast<std::size_t>(length_), '\0');
+  std::size_t done = 0;
+  off_t at = static_cast<off_t>((n - 1) * length_);
+  while (done < rec.size()) {
+    ssize_t w = ::pwrite(fd_, rec.data() + done, rec.size() - done, at + static_cast<off_t>(done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return board_error_from_errno(errno == EBADF ? EACCES : errno);
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
+}  // namespace tw::files

@@ -1,0 +1,201 @@
+#include "platform/board_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/tests/temp_dir.h"
+
+namespace tw::files {
+namespace {
+
+using tw::testing::ScratchDir;
+
+class BoardFilesTest : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  std::string board() const { return dir.path + "/Board"; }
+};
+
+TEST_F(BoardFilesTest, ResolverMatchesEveryComponentBlindToCase) {
+  dir.write("Board/Sub/UserFile.Dat", "x");
+  dir.write("Board/TMP", "x");
+  std::filesystem::create_directory(dir.at("Board/Empty"));
+  struct Case {
+    std::string dos;
+    std::string linux_path;
+  };
+  const Case cases[] = {
+      {dir.path + "\\BOARD\\SUB\\USERFILE.DAT", dir.at("Board/Sub/UserFile.Dat")},
+      {"C:" + dir.path + "\\board\\sub\\userfile.dat", dir.at("Board/Sub/UserFile.Dat")},
+      {dir.path + "/Board//Sub/\\userfile.dat", dir.at("Board/Sub/UserFile.Dat")},
+      {dir.path + "\\board\\TMP.", dir.at("Board/TMP")},  // "TMP." is TMP without extension
+      // A new file in an existing directory is named in upper case ...
+      {dir.path + "\\board\\empty\\new.log", dir.at("Board/Empty/NEW.LOG")},
+      // ... while below a missing directory the name stays as given.
+      {dir.path + "\\board\\nodir\\New.log", dir.at("Board/nodir/New.log")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolve(c.dos), c.linux_path) << c.dos;
+}
+
+TEST_F(BoardFilesTest, ResolverWorksRelativeToTheCurrentDirectory) {
+  dir.write("Board/Sub/UserFile.Dat", "x");
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  std::string relative = resolve("BOARD\\SUB\\USERFILE.DAT");
+  std::string dotted = resolve(".\\board\\sub\\userfile.dat");
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(relative, "Board/Sub/UserFile.Dat");
+  EXPECT_EQ(dotted, "./Board/Sub/UserFile.Dat");
+}
+
+TEST_F(BoardFilesTest, ExistenceIsAnOpenForReading) {
+  dir.write("Board/ID.ANS", "x");
+  std::filesystem::create_directory(dir.at("Board/MB1"));
+  EXPECT_TRUE(exists(board() + "\\id.ans"));
+  EXPECT_FALSE(exists(board() + "\\ID"));
+  EXPECT_FALSE(exists(board() + "\\MB1"));  // a directory is no file
+  EXPECT_TRUE(directory_exists(board() + "\\mb1"));
+  EXPECT_FALSE(directory_exists(board() + "\\id.ans"));
+}
+
+TEST_F(BoardFilesTest, TextReadsTakeCrLfOrLfAndStopAtCtrlZ) {
+  dir.write("Board/A.TXT", std::string("one\r\ntwo\nthree\r\n\r\nlast\x1a" "after\r\n"));
+  dir.write("Board/B.TXT", "no end");
+  dir.write("Board/C.TXT", "");
+  dir.write("Board/D.TXT", std::string("cr\ronly\r\n\0nul\r\n", 15));
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(*read_lines(board() + "\\a.txt"), (Lines{"one", "two", "three", "", "last"}));
+  EXPECT_EQ(*read_lines(board() + "\\b.txt"), (Lines{"no end"}));
+  EXPECT_EQ(*read_lines(board() + "\\c.txt"), Lines{});
+  EXPECT_EQ(*read_lines(board() + "\\d.txt"), (Lines{"cr\ronly", std::string("\0nul", 4)}));
+  EXPECT_EQ(*read_all(board() + "\\a.txt"), "one\r\ntwo\nthree\r\n\r\nlast");
+}
+
+TEST_F(BoardFilesTest, FailedReadsGiveTheBoardsNumbers) {
+  std::filesystem::create_directories(dir.at("Board/MB1"));
+  struct Case {
+    std::string name;
+    int error;
+  };
+  const Case cases[] = {
+      {board() + "\\MISSING.TXT", 53},
+      {board() + "\\NODIR\\FILE.TXT", 76},
+      {board() + "\\MB1", 75},
+  };
+  for (const auto& c : cases) {
+    int error = 0;
+    EXPECT_FALSE(read_lines(c.name, &error)) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+  }
+}
+
+TEST_F(BoardFilesTest, AtomicRewriteReplacesWholeAndLeavesNothingBehind) {
+  dir.write("Board/STATUS.LOG", "old contents that are longer\r\n");
+  chmod(dir.at("Board/STATUS.LOG").c_str(), 0640);
+  EXPECT_EQ(write_atomic(board() + "\\status.log", "new\r\n"), 0);
+  EXPECT_EQ(dir.read("Board/STATUS.LOG"), "new\r\n");
+  struct stat st{};
+  ASSERT_EQ(stat(dir.at("Board/STATUS.LOG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(write_atomic(board() + "\\YESTRDAY.LOG", "y"), 0);
+  EXPECT_EQ(dir.read("Board/YESTRDAY.LOG"), "y");
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(board())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2);  // no temporary file left
+  EXPECT_EQ(write_atomic(board() + "\\NODIR\\X.LOG", "x"), 76);
+}
+
+TEST_F(BoardFilesTest, AppendRemoveRename) {
+  std::filesystem::create_directory(board());
+  EXPECT_EQ(append(board() + "\\error.log", "a\r\n"), 0);
+  EXPECT_EQ(append(board() + "\\ERROR.LOG", "b\r\n"), 0);
+  EXPECT_EQ(dir.read("Board/ERROR.LOG"), "a\r\nb\r\n");  // created in upper case, found blind
+  EXPECT_EQ(append(board() + "\\NODIR\\E.LOG", "x"), 76);
+
+  dir.write("Board/OLD.DAT", "o");
+  dir.write("Board/TAKEN.DAT", "t");
+  EXPECT_EQ(rename_file(board() + "\\old.dat", board() + "\\taken.dat"), 58);
+  EXPECT_EQ(rename_file(board() + "\\gone.dat", board() + "\\new.dat"), 53);
+  EXPECT_EQ(rename_file(board() + "\\old.dat", board() + "\\new.dat"), 0);
+  EXPECT_EQ(dir.read("Board/NEW.DAT"), "o");
+
+  EXPECT_EQ(remove_file(board() + "\\new.dat"), 0);
+  EXPECT_EQ(remove_file(board() + "\\new.dat"), 53);
+}
+
+TEST_F(BoardFilesTest, GlobAndWildcardDeleteScanTheDirectory) {
+  for (const char* n : {"MSG00001", "msg00002", "MSG00010.BAK", "notes.txt", ".hidden"}) dir.write(std::string("Board/") + n, "x");
+  std::filesystem::create_directory(dir.at("Board/MSGDIR"));
+  auto names = [&](const std::string& pattern) {
+    std::vector<std::string> out;
+    for (const auto& p : glob(board() + "\\" + pattern)) out.push_back(std::filesystem::path(p).filename());
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names("*.*"), (Names{"MSG00001", "MSG00010.BAK", "msg00002", "notes.txt"}));
+  EXPECT_EQ(names("MSG0000?"), (Names{"MSG00001", "msg00002"}));
+  EXPECT_EQ(names("*.bak"), (Names{"MSG00010.BAK"}));
+  EXPECT_EQ(names("NOTES.*"), (Names{"notes.txt"}));
+  EXPECT_EQ(names("MSG00001.*"), (Names{"MSG00001"}));  // "NAME.*" takes NAME without extension
+  EXPECT_EQ(names("x*"), Names{});
+  EXPECT_TRUE(glob(board() + "\\NODIR\\*.*").empty());
+
+  EXPECT_EQ(remove_matching(board() + "\\msg*"), 3);
+  EXPECT_TRUE(dir.has("Board/notes.txt"));
+  EXPECT_TRUE(dir.has("Board/MSGDIR"));
+  EXPECT_TRUE(dir.has("Board/.hidden"));
+}
+
+TEST(BoardErrorNumbers, FromErrno) {
+  struct Case {
+    int err;
+    int number;
+  };
+  const Case cases[] = {{0, 0},       {ENOENT, 53}, {ENOTDIR, 76}, {ENAMETOOLONG, 64}, {EINVAL, 64},
+                        {EEXIST, 58}, {EACCES, 75}, {EROFS, 75},   {EBADF, 52},        {EBUSY, 55},
+                        {EIO, 57},    {ENOSPC, 61}, {EMFILE, 67},  {EXDEV, 74},        {EDOM, 51}};
+  for (const auto& c : cases) EXPECT_EQ(board_error_from_errno(c.err), c.number) << c.err;
+}
+
+TEST_F(BoardFilesTest, RecordFileReadsAndWritesInPlace) {
+  std::filesystem::create_directory(board());
+  RecordFile f;
+  ASSERT_EQ(f.open(board() + "\\userfile.dat", 30), 0);
+  EXPECT_EQ(f.count(), 0);
+  EXPECT_EQ(f.write(2, "x"), 63);  // only the next record may extend the file
+  EXPECT_EQ(f.write(0, "x"), 63);
+  EXPECT_EQ(f.write(1, std::string(31, 'y')), 50);
+  EXPECT_EQ(f.write(1, "FIRST\r\n"), 0);
+  EXPECT_EQ(f.write(2, "SECOND\r\n"), 0);
+  EXPECT_EQ(f.write(1, "ONE\r\n"), 0);
+  EXPECT_EQ(f.count(), 2);
+
+  std::string rec;
+  ASSERT_TRUE(f.read(1, rec));
+  EXPECT_EQ(rec, "ONE\r\n" + std::string(25, '\0'));
+  ASSERT_TRUE(f.read(5, rec));  // past the end: empty
+  EXPECT_EQ(rec, std::string(30, '\0'));
+  EXPECT_FALSE(f.read(0, rec));
+
+  RecordFile moved = std::move(f);
+  EXPECT_FALSE(f.is_open());
+  EXPECT_TRUE(moved.is_open());
+  moved.close();
+  EXPECT_EQ(std::filesystem::file_size(dir.at("Board/USERFILE.DAT")), 60u);
+
+  RecordFile g;
+  EXPECT_EQ(g.open(board() + "\\NODIR\\X.DAT", 30), 76);
+  EXPECT_EQ(g.open(board() + "\\MISSING.DAT", 30, false), 53);
+  EXPECT_EQ(g.write(1, "x"), 52);
+}
+
+}  // namespace
+}  // namespace tw::files

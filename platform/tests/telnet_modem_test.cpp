@@ -1,0 +1,396 @@
+// The emulated modem with a real TCP client as the caller. Guard times and
+// rings run on a fake clock; the bytes go through real sockets.
+#include "platform/telnet_modem.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace tw {
+namespace {
+
+const std::string IAC = "\xff";
+// What the modem asks of every caller's client: WILL ECHO, WILL SGA, DO SGA,
+// WILL BINARY, DO BINARY.
+const std::string NEGOTIATION("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00", 15);
+const std::string AGREEMENT("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03\xff\xfd\x00\xff\xfb\x00", 15);
+
+std::string all_bytes() {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  return all;
+}
+
+class TelnetModemTest : public ::testing::Test {
+ protected:
+  TelnetModemTest() { modem = make_modem(2400); }
+  ~TelnetModemTest() override {
+    for (int fd : clients)
+      if (fd >= 0) ::close(fd);
+  }
+
+  std::unique_ptr<TelnetModemLine> make_modem(int speed, int port = 0) {
+    TelnetModemSettings settings{"127.0.0.1", port, speed};
+    auto m = std::make_unique<TelnetModemLine>(settings, &clock);
+    m->open("2400");
+    EXPECT_TRUE(m->is_open()) << m->failure();
+    return m;
+  }
+
+  // A caller's client; -1 when the connection is refused.
+  int dial(TelnetModemLine& m) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(m.listening_port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    clients.push_back(fd);
+    return fd;
+  }
+
+  // What the client receives until `want` bytes came or nothing more comes.
+  static std::string client_reads(int fd, std::size_t want, int wait_ms = 1000) {
+    std::string got;
+    char buf[4096];
+    while (got.size() < want) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, wait_ms) <= 0) break;
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  // True when the modem has closed the client's connection.
+  static bool client_sees_hang_up(int fd) {
+    char buf[256];
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 2000) <= 0) return false;
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+      if (n < 0) return false;
+    }
+  }
+  static void client_sends(int fd, const std::string& bytes) {
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // What the board reads from the line until it holds `until`, waiting on
+  // the line's descriptor as the board's key waits do.
+  static std::string board_reads(TelnetModemLine& m, const std::string& until) {
+    std::string got;
+    for (int round = 0; round < 100; ++round) {
+      for (int b; (b = m.read_byte()) >= 0;) got.push_back(static_cast<char>(b));
+      if (!until.empty() && got.find(until) != std::string::npos) break;
+      pollfd p{m.readable_fd(), POLLIN, 0};
+      if (poll(&p, 1, until.empty() ? 20 : 10) < 0) break;
+      if (until.empty() && round > 0) break;  // a short look: what has come
+    }
+    return got;
+  }
+
+  // Whether a board waiting on the line would wake now.
+  static bool wakes_board(TelnetModemLine& m) {
+    pollfd p{m.readable_fd(), POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+
+  // A caller who has been answered: negotiation agreed, "10" seen.
+  int answered_caller() {
+    int fd = dial(*modem);
+    EXPECT_EQ(board_reads(*modem, "2\r"), "2\r");
+    EXPECT_EQ(client_reads(fd, NEGOTIATION.size()), NEGOTIATION);
+    client_sends(fd, AGREEMENT);
+    modem->write("ATA\r");
+    EXPECT_EQ(board_reads(*modem, "10\r"), "10\r");
+    EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
+    return fd;
+  }
+
+  FakeClock clock;
+  std::unique_ptr<TelnetModemLine> modem;
+  std::vector<int> clients;
+};
+
+TEST_F(TelnetModemTest, CommandModeAnswersLikeAHayesModem) {
+  struct Step {
+    const char* sent;
+    const char* reply;
+  } steps[] = {
+      {"ATZ\r", "0\r"},
+      {"AT\r", "0\r"},
+      {"+++ATH0\r", "0\r"},                 // what comes before AT is ignored
+      {"ATE1\r", "0\r"},
+      {"AT\r", "AT\r0\r"},                  // echo only when E1
+      {"ATE0V1\r", "ATE0V1\r\r\nOK\r\n"},
+      {"ATV0 S0=2 S7=30\r", "0\r"},         // a chain; blanks do not matter
+      {"ATS0?\r", "002\r\n0\r"},
+      {"ATQ1\r", ""},
+      {"ATQ0&C1&D2X4M0L0\r", "0\r"},
+      {"A/", "0\r"},                        // repeats the last command line
+      {"ATS16=1\r", "4\r"},
+      {"ATJ\r", "4\r"},
+      {"ATA\r", "3\r"},                     // nobody is calling
+      {"ATO\r", "3\r"},
+      {"ATD5551234\r", "3\r"},
+      {"at&f\r", "\r\nOK\r\n"},             // factory settings: verbose, echo
+      {"ATZ\r", "ATZ\r0\r"},                // the stored profile again
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.sent);
+    modem->write(step.sent);
+    EXPECT_EQ(board_reads(*modem, ""), step.reply);
+  }
+  EXPECT_EQ(modem->profile().s[0], 0);  // ATZ restored S0 too
+  EXPECT_EQ(modem->modem_status() & (MSR_DCD | MSR_RING), 0);
+  EXPECT_FALSE(wakes_board(*modem));  // an idle modem lets the board sleep
+}
+
+TEST_F(TelnetModemTest, RingsUntilAnsweredThenCarriesTheCall) {
+  int fd = dial(*modem);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(board_reads(*modem, "2\r"), "2\r");
+  EXPECT_EQ(client_reads(fd, NEGOTIATION.size()), NEGOTIATION);
+  client_sends(fd, AGREEMENT + "typed before the answer");
+  board_reads(*modem, "");
+  EXPECT_FALSE(wakes_board(*modem));  // until the next ring
+  int status = modem->modem_status();
+  EXPECT_NE(status & MSR_RING, 0);
+  EXPECT_EQ(status & MSR_DCD, 0);
+
+  clock.advance(6.0);
+  EXPECT_EQ(board_reads(*modem, "2\r"), "2\r");  // rings again
+  modem->write("ATA\r");
+  EXPECT_EQ(board_reads(*modem, "10\r"), "10\r");  // nothing the caller typed before
+  EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
+
+  client_sends(fd, "hello\r");
+  EXPECT_EQ(board_reads(*modem, "\r"), "hello\r");
+  EXPECT_FALSE(wakes_board(*modem));
+  modem->write("Welcome\r");
+  EXPECT_EQ(client_reads(fd, 9), "Welcome\r\n");  // no LF of the ATA command line leaks
+}
+
+TEST_F(TelnetModemTest, ConnectResultFollowsTheSpeed) {
+  struct Case {
+    int speed;
+    const char* setup;
+    const char* connect;
+  } cases[] = {
+      {300, "", "1\r"},
+      {1200, "", "5\r"},
+      {2400, "", "10\r"},
+      {9600, "", "12\r"},
+      {2400, "ATX0\r", "1\r"},               // basic result codes: plain CONNECT
+      {2400, "ATV1\r", "\r\nCONNECT 2400\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    auto m = make_modem(c.speed);
+    if (*c.setup) {
+      m->write(c.setup);
+      board_reads(*m, "");
+    }
+    ASSERT_GE(dial(*m), 0);
+    board_reads(*m, "\r");
+    m->write("ATA\r");
+    EXPECT_EQ(board_reads(*m, c.connect), c.connect);
+  }
+}
+
+TEST_F(TelnetModemTest, AutoAnswerAfterS0Rings) {
+  modem->write("ATS0=1\r");
+  EXPECT_EQ(board_reads(*modem, "0\r"), "0\r");
+  ASSERT_GE(dial(*modem), 0);
+  EXPECT_EQ(board_reads(*modem, "10\r"), "2\r10\r");
+  EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
+}
+
+TEST_F(TelnetModemTest, BinaryCleanBothWays) {
+  int fd = answered_caller();
+  // The caller sends every byte, 0xFF doubled as telnet asks, with telnet
+  // commands in between that must not reach the board.
+  std::string wire;
+  for (char c : all_bytes()) {
+    wire.push_back(c);
+    if (c == '\xff') wire.push_back(c);
+    if (c == 'A') wire += IAC + "\xf1" + IAC + "\xfb\x1f";  // NOP, WILL NAWS
+  }
+  client_sends(fd, wire);
+  EXPECT_EQ(board_reads(*modem, "\xfe\xff"), all_bytes());
+  EXPECT_EQ(client_reads(fd, 3), "\xff\xfe\x1f");  // NAWS refused
+
+  modem->write(all_bytes());
+  std::string expected;
+  for (char c : all_bytes()) {
+    expected.push_back(c);
+    if (c == '\r') expected.push_back('\n');
+    if (c == '\xff') expected.push_back(c);
+  }
+  EXPECT_EQ(client_reads(fd, expected.size()), expected);
+}
+
+TEST_F(TelnetModemTest, CallersEndOfLineArrivesAsCr) {
+  int fd = answered_caller();
+  client_sends(fd, std::string("a\r\0b\r\nc\r", 8));
+  EXPECT_EQ(board_reads(*modem, "c\r"), "a\rb\rc\r");
+  client_sends(fd, "x\r");  // the NUL comes in the next packet
+  EXPECT_EQ(board_reads(*modem, "x\r"), "x\r");
+  client_sends(fd, std::string("\0y", 2));
+  EXPECT_EQ(board_reads(*modem, "y"), "y");
+}
+
+TEST_F(TelnetModemTest, CarrierLostWhenTheCallerHangsUp) {
+  int fd = answered_caller();
+  ::close(fd);
+  clients.back() = -1;
+  int status = MSR_DCD;
+  for (int i = 0; i < 100 && (status & MSR_DCD); ++i) {
+    pollfd p{modem->readable_fd(), POLLIN, 0};
+    poll(&p, 1, 20);
+    status = modem->modem_status();
+  }
+  EXPECT_EQ(status & MSR_DCD, 0);
+  EXPECT_EQ(board_reads(*modem, ""), "");  // no result code among the caller's keys
+
+  // The line is free again: the next caller rings.
+  ASSERT_GE(dial(*modem), 0);
+  EXPECT_EQ(board_reads(*modem, "2\r"), "2\r");
+}
+
+TEST_F(TelnetModemTest, DroppingDtrHangsUp) {
+  int fd = answered_caller();
+  modem->set_dtr(false);
+  EXPECT_TRUE(client_sees_hang_up(fd));
+  EXPECT_EQ(modem->modem_status() & MSR_DCD, 0);
+  modem->set_dtr(true);
+
+  // With &D0 the modem keeps the call: the board must escape and ATH0.
+  modem->write("+++");  // nothing: not on line
+  modem->write("AT&D0\r");
+  board_reads(*modem, "");
+  fd = answered_caller();
+  modem->set_dtr(false);
+  EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
+  clock.advance(1.1);
+  modem->write("+++");
+  clock.advance(1.1);
+  EXPECT_EQ(board_reads(*modem, "0\r"), "0\r");
+  modem->write("ATH0\r");
+  EXPECT_EQ(board_reads(*modem, "0\r"), "0\r");
+  EXPECT_TRUE(client_sees_hang_up(fd));
+}
+
+TEST_F(TelnetModemTest, EscapeNeedsItsGuardTimes) {
+  int fd = answered_caller();
+  // Without the guard time before, "+++" is only text.
+  modem->write("x+++");
+  EXPECT_EQ(client_reads(fd, 4), "x+++");
+  // With it, but text follows at once: the pluses go out with the text.
+  clock.advance(1.1);
+  modem->write("+++");
+  modem->write("y");
+  EXPECT_EQ(client_reads(fd, 4), "+++y");
+
+  clock.advance(1.1);
+  modem->write("+++");
+  EXPECT_EQ(board_reads(*modem, ""), "");  // not before the guard time after
+  clock.advance(1.1);
+  EXPECT_EQ(board_reads(*modem, "0\r"), "0\r");
+  EXPECT_NE(modem->modem_status() & MSR_DCD, 0);  // still on line, in command mode
+  modem->write("ATO\r");
+  EXPECT_EQ(board_reads(*modem, "10\r"), "10\r");
+  modem->write("back\r");
+  EXPECT_EQ(client_reads(fd, 6), "back\r\n");  // the caller never saw the escape
+
+  clock.advance(1.1);
+  modem->write("+++");
+  clock.advance(1.1);
+  EXPECT_EQ(board_reads(*modem, "0\r"), "0\r");
+  modem->write("ATH0\r");
+  EXPECT_EQ(board_reads(*modem, "0\r"), "0\r");
+  EXPECT_TRUE(client_sees_hang_up(fd));
+  EXPECT_EQ(modem->modem_status() & MSR_DCD, 0);
+}
+
+TEST_F(TelnetModemTest, OneCallerAtATime) {
+  int first = dial(*modem);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(board_reads(*modem, "2\r"), "2\r");
+  EXPECT_EQ(dial(*modem), -1);  // refused while the first one rings
+  modem->write("ATA\r");
+  board_reads(*modem, "10\r");
+  EXPECT_EQ(dial(*modem), -1);  // and while the call is on
+
+  modem->write("ATH0\r");  // not in command mode: text for the caller
+  clock.advance(1.1);
+  modem->write("+++");
+  clock.advance(1.1);
+  board_reads(*modem, "0\r");
+  modem->write("ATH0\r");
+  board_reads(*modem, "0\r");
+  EXPECT_TRUE(client_sees_hang_up(first));
+
+  // Off hook: busy for everyone until ATH0.
+  modem->write("ATH1\r");
+  EXPECT_EQ(board_reads(*modem, "0\r"), "0\r");
+  EXPECT_EQ(dial(*modem), -1);
+  modem->write("ATH0\r");
+  EXPECT_EQ(board_reads(*modem, "0\r"), "0\r");
+  ASSERT_GE(dial(*modem), 0);
+  EXPECT_EQ(board_reads(*modem, "2\r"), "2\r");
+
+  // A ringing caller is turned away when the modem goes off hook.
+  int ringing = clients.back();
+  modem->write("ATH1\r");
+  EXPECT_EQ(board_reads(*modem, "0\r"), "0\r");
+  EXPECT_TRUE(client_sees_hang_up(ringing));
+}
+
+TEST_F(TelnetModemTest, HandOverKeepsTheCallOnline) {
+  int fd = answered_caller();
+  client_sends(fd, "abc");
+  for (int i = 0; i < 100 && modem->bytes_waiting() < 3; ++i) usleep(5000);
+  EXPECT_EQ(modem->read_byte(), 'a');  // "bc" still waits when the program changes
+  // What the next program gets: the socket (kept open across exec) and
+  // the text; the previous program's line is gone.
+  std::string info = modem->handover_info();
+  int kept = dup(modem->handover_fd());
+  modem.reset();
+
+  auto next = TelnetModemLine::take_up(kept, info, &clock);
+  EXPECT_TRUE(next->is_open());
+  EXPECT_NE(next->modem_status() & MSR_DCD, 0);
+  EXPECT_EQ(board_reads(*next, "c"), "bc");
+  next->write("still here\r");
+  EXPECT_EQ(client_reads(fd, 12), "still here\r\n");
+  client_sends(fd, "\xff\xff");
+  EXPECT_EQ(board_reads(*next, "\xff"), "\xff");
+
+  ::close(fd);
+  clients.back() = -1;
+  for (int i = 0; i < 100 && (next->modem_status() & MSR_DCD); ++i) usleep(10000);
+  EXPECT_EQ(next->modem_status() & MSR_DCD, 0);
+}
+
+TEST_F(TelnetModemTest, ReportsAnAddressInUse) {
+  auto second = std::make_unique<TelnetModemLine>(
+      TelnetModemSettings{"127.0.0.1", modem->listening_port(), 2400}, &clock);
+  second->open("2400");
+  EXPECT_FALSE(second->is_open());
+  EXPECT_NE(second->failure().find("Address already in use"), std::string::npos) << second->failure();
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,376 @@
+#include "tests/harness/harness.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <glob.h>
+#include <libtelnet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#ifndef BOARD_BIN_DIR
+#define BOARD_BIN_DIR "build/bin"
+#endif
+#ifndef BOARD_SOURCE_DIR
+#define BOARD_SOURCE_DIR "."
+#endif
+#ifndef TW_E2E_HELPER_DIR
+#define TW_E2E_HELPER_DIR "build/tests"
+#endif
+
+// The console's own table of terminal key sequences (platform/terminfo.cpp),
+// so the harness types exactly what the board decodes.
+namespace tw::detail {
+std::vector<std::pair<std::string, int>> terminfo_key_sequences(const char* term, bool& ok);
+}
+
+namespace tw::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int free_tcp_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ::close(fd);
+    return 0;
+  }
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+int run_command(const std::vector<std::string>& argv) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string faketime_library() {
+  glob_t g{};
+  std::string found;
+  for (const char* pattern : {"/usr/lib/*/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1",
+                              "/usr/local/lib/faketime/libfaketime.so.1"}) {
+    if (glob(pattern, 0, nullptr, &g) == 0 && g.gl_pathc > 0) found = g.gl_pathv[0];
+    globfree(&g);
+    if (!found.empty()) break;
+  }
+  return found;
+}
+
+// FAKETIME for a clock `speed` times faster, starting at `start_at`
+// (local time) or now. A relative offset keeps the time running on across
+// the board's hand-overs.
+std::string faketime_spec(const StartOptions& o) {
+  long long offset = 0;
+  if (!o.start_at.empty()) {
+    std::tm tm{};
+    tm.tm_isdst = -1;
+    if (strptime(o.start_at.c_str(), "%Y-%m-%d %H:%M:%S", &tm))
+      offset = static_cast<long long>(std::mktime(&tm)) - static_cast<long long>(std::time(nullptr));
+  }
+  std::ostringstream spec;
+  spec << (offset >= 0 ? "+" : "") << offset << " x" << o.speed;
+  return spec.str();
+}
+
+const std::map<FKey, std::string>& key_sequences() {
+  static const std::map<FKey, std::string> keys = [] {
+    std::map<FKey, std::string> m;
+    bool ok = false;
+    for (const auto& [seq, scan] : tw::detail::terminfo_key_sequences("xterm", ok)) {
+      if (scan >= 59 && scan <= 68) m[static_cast<FKey>(scan - 58)] = seq;
+      if (scan == 113) m[FKey::AltF10] = seq;
+    }
+    return m;
+  }();
+  return keys;
+}
+
+void write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string helper_path(const std::string& name) {
+  std::string helper = std::string(TW_E2E_HELPER_DIR) + "/" + name;
+  return fs::exists(helper) ? helper : std::string(BOARD_BIN_DIR) + "/" + name;
+}
+
+// ---- BoardDir ----
+
+BoardDir::BoardDir() {
+  char pattern[] = "/tmp/tw-e2e-XXXXXX";
+  path_ = mkdtemp(pattern);
+  int rc = run_command({"/bin/bash", std::string(BOARD_SOURCE_DIR) + "/scripts/make-board.sh", BOARD_BIN_DIR, path_});
+  EXPECT_EQ(rc, 0) << "make-board.sh failed for " << path_;
+  port_ = free_tcp_port();
+  // The sample's COM1 goes to a port of this test's own, so scenarios run
+  // side by side.
+  std::string settings = read_file("LINES.CFG"), out, line;
+  std::istringstream in(settings);
+  bool replaced = false;
+  while (std::getline(in, line)) {
+    std::string head = line.substr(0, line.find('='));
+    head.erase(std::remove(head.begin(), head.end(), ' '), head.end());
+    if (head == "COM1" || head == "com1") {
+      line = "COM1 = telnet 127.0.0.1:" + std::to_string(port_) + " 2400";
+      replaced = true;
+    }
+    out += line + "\n";
+  }
+  if (!replaced) out += "COM1 = telnet 127.0.0.1:" + std::to_string(port_) + " 2400\n";
+  write_file("LINES.CFG", out);
+}
+
+BoardDir::~BoardDir() {
+  if (::testing::Test::HasFailure() || std::getenv("TW_KEEP_BOARD")) {
+    std::cerr << "board directory kept: " << path_ << "\n";
+    return;
+  }
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void BoardDir::write_file(const std::string& name, const std::string& bytes) const {
+  std::ofstream(file(name), std::ios::binary) << bytes;
+}
+
+std::string BoardDir::read_file(const std::string& name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool BoardDir::has_program(const std::string& name) const { return access(file(name).c_str(), X_OK) == 0; }
+
+// ---- LocalConsole ----
+
+LocalConsole::LocalConsole(const BoardDir& board, const std::string& program, StartOptions options) {
+  start(board.path(), board.file(program), options);
+}
+
+LocalConsole::LocalConsole(const std::string& dir, const std::string& executable, StartOptions options) {
+  start(dir, executable, options);
+}
+
+void LocalConsole::start(const std::string& dir, const std::string& executable, const StartOptions& options) {
+  std::vector<std::string> env = {"TERM=xterm", "LANG=C.UTF-8"};
+  if (options.speed != 1 || !options.start_at.empty()) {
+    std::string lib = faketime_library();
+    EXPECT_FALSE(lib.empty()) << "libfaketime is not installed";
+    env.push_back("LD_PRELOAD=" + lib);
+    env.push_back("FAKETIME=" + faketime_spec(options));
+    env.push_back("FAKETIME_DONT_RESET=1");
+  }
+  env.insert(env.end(), options.env.begin(), options.env.end());
+
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::string name = fs::path(executable).filename();
+    std::vector<char*> args{const_cast<char*>(name.c_str())};
+    for (const auto& a : options.args) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(executable.c_str(), args.data());
+    std::fprintf(stderr, "cannot start %s: %s\r\n", executable.c_str(), std::strerror(errno));
+    _exit(127);
+  }
+  ASSERT_GT(pid_, 0) << "forkpty: " << std::strerror(errno);
+  reader_ = std::thread([this] { read_loop(); });
+}
+
+void LocalConsole::read_loop() {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n > 0) {
+      out_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;  // EIO: every program on the console has ended
+  }
+  out_.close();
+}
+
+LocalConsole::~LocalConsole() {
+  if (pid_ > 0 && !wait_exit(0)) {
+    kill(pid_, SIGTERM);
+    if (!wait_exit(1)) {
+      kill(pid_, SIGKILL);
+      wait_exit(5);
+    }
+  }
+  if (reader_.joinable()) reader_.join();
+  if (master_ >= 0) ::close(master_);
+}
+
+void LocalConsole::type(const std::string& keys) {
+  out_.settle();
+  write_all(master_, keys.data(), keys.size());
+}
+
+void LocalConsole::press(FKey key) {
+  out_.settle();
+  auto it = key_sequences().find(key);
+  ASSERT_NE(it, key_sequences().end()) << "no terminfo sequence for the key";
+  write_all(master_, it->second.data(), it->second.size());
+}
+
+bool LocalConsole::wait_exit(double seconds, int* status) {
+  if (exit_status_ < 0) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      int st = 0;
+      pid_t r = waitpid(pid_, &st, WNOHANG);
+      if (r == pid_) {
+        exit_status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        break;
+      }
+      if (r < 0 || std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  if (status) *status = exit_status_;
+  return true;
+}
+
+// ---- Caller ----
+
+namespace {
+const telnet_telopt_t CLIENT_TELOPTS[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+    {-1, 0, 0},
+};
+}  // namespace
+
+std::unique_ptr<Caller> Caller::dial(int port, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return std::unique_ptr<Caller>(new Caller(fd));
+    ::close(fd);
+    if (std::chrono::steady_clock::now() >= end) {
+      ADD_FAILURE() << "no telnet line on 127.0.0.1:" << port;
+      return std::unique_ptr<Caller>(new Caller(-1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+Caller::Caller(int fd) : fd_(fd) {
+  if (fd_ < 0) {
+    out_.close();
+    return;
+  }
+  if (pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+  telnet_ = telnet_init(CLIENT_TELOPTS, &Caller::telnet_event, 0, this);
+  reader_ = std::thread([this] { read_loop(); });
+}
+
+Caller::~Caller() {
+  drop();
+  if (telnet_) telnet_free(telnet_);
+  for (int fd : wake_)
+    if (fd >= 0) ::close(fd);
+}
+
+void Caller::telnet_event(telnet_t*, telnet_event_t* ev, void* self) {
+  auto* c = static_cast<Caller*>(self);
+  if (ev->type == TELNET_EV_DATA) c->out_.feed(std::string_view(ev->data.buffer, ev->data.size));
+  if (ev->type == TELNET_EV_SEND) c->send_raw(ev->data.buffer, ev->data.size);
+}
+
+void Caller::send_raw(const char* data, std::size_t size) {
+  while (fd_ >= 0 && size > 0) {
+    ssize_t n = send(fd_, data, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void Caller::read_loop() {
+  char buf[4096];
+  for (;;) {
+    pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(p, 2, -1) < 0 && errno != EINTR) break;
+    if (p[1].revents) break;
+    if (!p[0].revents) continue;
+    ssize_t n = recv(fd_, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the board hung up
+    std::lock_guard<std::mutex> lock(telnet_lock_);
+    telnet_recv(telnet_, buf, static_cast<std::size_t>(n));
+  }
+  out_.close();
+}
+
+void Caller::send_now(const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(telnet_lock_);
+  if (telnet_ && fd_ >= 0) telnet_send(telnet_, bytes.data(), bytes.size());
+}
+
+void Caller::type(const std::string& keys) {
+  out_.settle();
+  send_now(keys);
+}
+
+void Caller::drop() {
+  if (fd_ < 0) return;
+  if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
+  if (reader_.joinable()) reader_.join();
+  std::lock_guard<std::mutex> lock(telnet_lock_);
+  ::close(fd_);
+  fd_ = -1;
+  out_.close();
+}
+
+}  // namespace tw::e2e

@@ -1,0 +1,37 @@
+#include "utils/restart.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/board_files.h"
+#include "platform/process.h"
+#include "utils/text_screen.h"
+
+namespace tw::utils {
+
+int start_tarnwave(Console& console) {
+  std::string path = files::resolve("TARNWAVE");
+  if (path.find('/') == std::string::npos) path = "./" + path;  // never a PATH search
+  int err = ENOENT;
+  {
+    TextScreen screen(console);
+    screen.text("\x1b[0m");
+    screen.show_cursor();
+  }
+  if (files::exists("TARNWAVE")) {
+    console.restore();
+    err = proc::exec_program(path, {path}, {});
+  }
+  TextScreen screen(console);
+  screen.text("\r\nTARNWAVE cannot be started: ");
+  screen.text(std::strerror(err));
+  screen.text("\r\n");
+  screen.flush();
+  console.restore();
+  return 1;
+}
+
+}  // namespace tw::utils

@@ -1,0 +1,118 @@
+// The built WAVESORT and NIGHTRUN run in a scratch board directory, with a
+// TARNWAVE stand-in there that notes it was started afresh.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "utils/tests/scratch_board.h"
+
+namespace tw::utils {
+namespace {
+
+using testing::key_record;
+using testing::ScratchBoard;
+using testing::user_file;
+
+// Notes its start, its arguments and whether a hand-over's state came
+// along (the board passes it in a memfd; a fresh start passes nothing).
+const char* const TARNWAVE_STAND_IN =
+    "#!/bin/sh\n"
+    "state=$(ls -l /proc/self/fd | grep -c memfd)\n"
+    "echo \"TARNWAVE args=$# memfd=$state\" >> run.log\n";
+const char* const TARNWAVE_RAN = "TARNWAVE args=0 memfd=0\n";
+
+struct Outcome {
+  int status = -1;
+  std::string screen;
+};
+
+Outcome run_program(const ScratchBoard& board, const std::string& program,
+                    const std::string& env = {}) {
+  std::string command = "cd '" + board.dir() + "' && " + env + " '" BOARD_BIN_DIR "/" + program +
+                        "' </dev/null >screen.out 2>&1";
+  int raw = std::system(command.c_str());
+  Outcome o;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  o.screen = board.read("screen.out");
+  std::remove(board.path("screen.out").c_str());
+  return o;
+}
+
+TEST(Programs, WavesortRebuildsTheKeyThenStartsTarnwaveAfresh) {
+  ScratchBoard board;
+  board.write("USERFILE.DAT", user_file({"bob", "Al", "ann"}));
+  board.write("SORTUF.FLG", "");
+  board.write("tarnwave", TARNWAVE_STAND_IN, true);  // found without regard to case
+  Outcome o = run_program(board, "WAVESORT");
+  EXPECT_EQ(o.status, 0) << o.screen;
+  EXPECT_EQ(board.read("USERFILE.KEY"), key_record("AL", 2) + key_record("ANN", 3) + key_record("BOB", 1));
+  EXPECT_FALSE(board.has("SORTUF.FLG"));
+  EXPECT_EQ(board.read("run.log"), TARNWAVE_RAN);
+  EXPECT_NE(o.screen.find("Userfiles to Read :"), std::string::npos);
+}
+
+TEST(Programs, WavesortThatCannotRebuildNeverStartsTarnwave) {
+  ScratchBoard board;
+  board.write("USERFILE.DAT", user_file({"bob"}));
+  board.write("SORTUF.FLG", "");
+  board.write("TARNWAVE", TARNWAVE_STAND_IN, true);
+  std::filesystem::create_directory(board.path("USERFILE.KEY"));
+  Outcome o = run_program(board, "WAVESORT");
+  EXPECT_NE(o.status, 0);
+  EXPECT_TRUE(board.has("SORTUF.FLG"));
+  EXPECT_FALSE(board.has("run.log")) << "TARNWAVE would only run WAVESORT again";
+}
+
+TEST(Programs, MissingTarnwaveIsSaidAndEndsNonZero) {
+  for (const char* program : {"WAVESORT", "NIGHTRUN"}) {
+    ScratchBoard board;
+    board.write("TARNWAVE.SH", TARNWAVE_STAND_IN, true);  // not the program
+    Outcome o = run_program(board, program);
+    EXPECT_NE(o.status, 0) << program;
+    EXPECT_NE(o.screen.find("TARNWAVE cannot be started"), std::string::npos) << program << o.screen;
+    EXPECT_FALSE(board.has("run.log")) << program;
+  }
+}
+
+TEST(Programs, NightrunRunsTheEventFileThenStartsTarnwaveAfresh) {
+  ScratchBoard board;
+  board.write("EVENT.BAT",
+              "#!/bin/sh\n"
+              "echo 'nightly output'\n"
+              "echo \"EVENT in $(pwd)\" >> run.log\n",
+              true);
+  board.write("TARNWAVE", TARNWAVE_STAND_IN, true);
+  Outcome o = run_program(board, "NIGHTRUN");
+  EXPECT_EQ(o.status, 0) << o.screen;
+  EXPECT_EQ(board.read("run.log"), "EVENT in " + board.dir() + "\n" + std::string(TARNWAVE_RAN));
+  std::size_t notice = o.screen.find("Processing TARN-Wave event file ...\r\n");
+  ASSERT_NE(notice, std::string::npos) << o.screen;
+  EXPECT_LT(notice, o.screen.find("nightly output\n")) << "the batch file's output stays on the screen";
+}
+
+TEST(Programs, NightrunEventFileIsNeverLookedUpOnPath) {
+  struct Case {
+    const char* file;  // in the board directory; empty: none
+    bool runs;
+  } cases[] = {{"", false}, {"event.bat", true}};
+  for (const auto& c : cases) {
+    ScratchBoard board;
+    ScratchBoard elsewhere;
+    elsewhere.write("EVENT.BAT", "#!/bin/sh\necho PATH >> '" + board.path("run.log") + "'\n", true);
+    if (*c.file) board.write(c.file, "#!/bin/sh\necho EVENT >> run.log\n", true);
+    board.write("TARNWAVE", TARNWAVE_STAND_IN, true);
+    Outcome o = run_program(board, "NIGHTRUN", "PATH='" + elsewhere.dir() + ":/usr/bin:/bin'");
+    EXPECT_EQ(o.status, 0) << c.file;
+    EXPECT_EQ(board.read("run.log"), std::string(c.runs ? "EVENT\n" : "") + TARNWAVE_RAN) << c.file;
+    EXPECT_NE(o.screen.find("Processing TARN-Wave event file ..."), std::string::npos);
+    if (!c.runs) {
+      EXPECT_NE(o.screen.find("EVENT.BAT"), std::string::npos) << "the shell's complaint";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tw::utils

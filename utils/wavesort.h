@@ -1,0 +1,15 @@
+// WAVESORT: rebuilds USERFILE.KEY from USERFILE.DAT in the current
+// directory, on the local screen, then removes SORTUF.FLG.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace tw::utils {
+
+// 0 when the key file is complete and the flag gone (TARNWAVE may start);
+// otherwise the reason is on the screen, the flag stays and the result is
+// the exit status.
+int run_wavesort(Console& console, Clock& clock);
+
+}  // namespace tw::utils
