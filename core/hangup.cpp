@@ -127,14 +127,7 @@ void write_caller_log(Session& s) {
 }
 
 void save_caller_record(Session& s) {
-  auto& L = s.st.caller_lines;
-  L[12] = s.st.today;
-  update_online_seconds(s);
-  L[20] = plain_number(s.st.protocol);
-  const int this_call = std::max(0, s.st.online_seconds - s.st.halted_seconds) / 60;
-  s.st.minutes_before = this_call + static_cast<int>(text_value(L[18]));
-  L[18] = plain_number(s.st.minutes_before);
-  L[19] = plain_number(s.st.saved_auto_pause);
+  settle_caller_record(s, s.st.saved_auto_pause);
   local_write(s, s.st.crlf_twice + colour(s, 4) + "Updating " + s.st.caller_name + "'s user file... " +
                      s.st.crlf);
   UserRecord rec = caller_record(s);
@@ -232,6 +225,17 @@ void bookkeeping_step(const std::function<void()>& step) {
 
 void set_log_off_mail_sender(std::function<void(Session&)> sender) {
   log_off_mail_sender() = std::move(sender);
+}
+
+void settle_caller_record(Session& s, int paging_choice) {
+  auto& L = s.st.caller_lines;
+  L[12] = s.st.today;
+  update_online_seconds(s);
+  L[20] = plain_number(s.st.protocol);
+  const int this_call = std::max(0, s.st.online_seconds - s.st.halted_seconds) / 60;
+  s.st.minutes_before = this_call + static_cast<int>(text_value(L[18]));
+  L[18] = plain_number(s.st.minutes_before);
+  L[19] = plain_number(paging_choice);
 }
 
 UserRecord caller_record(const Session& s) {

@@ -35,6 +35,12 @@ void record_call(Session& s);
 // and link the mail library set it at their start; unset, no mail is sent.
 void set_log_off_mail_sender(std::function<void(Session&)> sender);
 
+// The lines the end of a call brings up to date before the save: the date
+// of the last call (line 12, from today), the protocol (20), the minutes
+// used today without the sysop's chat time (18, and minutes_before) and
+// the paging choice (19).
+void settle_caller_record(Session& s, int paging_choice);
+
 // The caller's record as the end of the call saves it: lines 1-27 of
 // caller_lines and the ten last-read numbers.
 UserRecord caller_record(const Session& s);

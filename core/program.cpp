@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "core/config_items.h"
 #include "core/control.h"
@@ -145,7 +146,7 @@ struct Writer {
 };
 
 struct Reader {
-  const std::string& in;
+  std::string_view in;
   std::size_t at = 0;
   bool ok = true;
   bool take(std::size_t n) {
@@ -172,14 +173,14 @@ struct Reader {
   void get(Text& t) {
     std::uint32_t n = u32();
     if (!take(n)) return;
-    t.assign(in, at, n);
+    t.assign(in.substr(at, n));
     at += n;
   }
   template <class T, std::size_t N> void get(std::array<T, N>& a) {
     for (T& e : a) get(e);
   }
   bool magic(const char (&m)[8]) {
-    if (!take(8) || in.compare(at, 8, m, 8) != 0) return ok = false;
+    if (!take(8) || in.substr(at, 8) != std::string_view(m, 8)) return ok = false;
     at += 8;
     return true;
   }
@@ -196,7 +197,9 @@ std::string serialize_state(const SessionState& st) {
   return std::move(w.out);
 }
 
-bool deserialize_state(const std::string& bytes, SessionState& st) {
+namespace {
+
+bool read_state(std::string_view bytes, SessionState& st) {
   Reader r{bytes};
   if (!r.magic(kStateMagic) || r.u32() != kStateVersion || r.u64() != layout_fingerprint()) return false;
   auto fresh = std::make_unique<SessionState>();
@@ -205,6 +208,10 @@ bool deserialize_state(const std::string& bytes, SessionState& st) {
   st = std::move(*fresh);
   return true;
 }
+
+}  // namespace
+
+bool deserialize_state(const std::string& bytes, SessionState& st) { return read_state(bytes, st); }
 
 // ---- the hand-over --------------------------------------------------------
 //
@@ -217,12 +224,13 @@ namespace {
 constexpr char kHandoverMagic[8] = {'T', 'W', 'H', 'A', 'N', 'D', 'O', '1'};
 constexpr const char* kMemfdName = "tarnwave-state";
 
+// The line's descriptor and text, then the state's bytes to the end.
 std::string handover_payload(const SessionState& st, int line_fd, const std::string& line_info) {
   Writer w;
   w.out.append(kHandoverMagic, 8);
-  w.put(serialize_state(st));
   w.put(line_fd);
   w.put(line_info);
+  w.out += serialize_state(st);
   return std::move(w.out);
 }
 
@@ -282,28 +290,28 @@ Handed take_handed_state() {
     h.problem = "the hand-over names no state";
     return h;
   }
+  // The memfd is sealed: its size is the payload's.
+  struct stat st_fd{};
   std::string payload;
-  char buf[65536];
-  off_t at = 0;
-  for (;;) {
-    ssize_t n = ::pread(fd, buf, sizeof buf, at);
+  if (fstat(fd, &st_fd) == 0 && st_fd.st_size > 0) payload.resize(static_cast<std::size_t>(st_fd.st_size));
+  std::size_t got = 0;
+  while (got < payload.size()) {
+    ssize_t n = ::pread(fd, payload.data() + got, payload.size() - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    payload.append(buf, static_cast<std::size_t>(n));
-    at += n;
+    got += static_cast<std::size_t>(n);
   }
+  payload.resize(got);
   ::close(fd);
   Reader r{payload};
-  std::string state;
   int line_fd = -1;
   std::string info;
   if (r.magic(kHandoverMagic)) {
-    r.get(state);
     r.get(line_fd);
     r.get(info);
   }
   auto st = std::make_unique<SessionState>();
-  if (!r.ok || r.at != payload.size() || !deserialize_state(state, *st)) {
+  if (!r.ok || !read_state(std::string_view(payload).substr(r.at), *st)) {
     h.problem = "the state handed over is of another version of the board";
     // Without its state the line is no use to this program.
     if (r.ok && line_fd > 2) ::close(line_fd);
@@ -347,14 +355,13 @@ bool is_tarnwave(const Text& program) { return upper_case_text(program_stem(prog
 
 // ---- the program's start and its loop ----------------------------------
 
-void start_program(Session& s, const char* program_name, const ProgramHooks& hooks) {
+void start_program(Session& s, const char* program_name, const ProgramHooks&) {
   s.console.set_size(80, 25);  // text mode, page 0
   s.program_name = program_name;
-  auto point = hooks.main_menu_point;
-  s.main_menu_point = [point](Session& session) {
-    if (point) point(session);
-    throw ResumeMenuTransfer{};
-  };
+  // The trap unwinds to the program's loop top, or to run_program_loop,
+  // which runs the program's main-menu point there: never on top of the
+  // routine that failed.
+  s.main_menu_point = [](Session&) { throw ResumeMenuTransfer{}; };
 }
 
 int run_program_loop(Session& s, const ProgramHooks& hooks, const ExecFunction& exec) {

@@ -21,8 +21,10 @@ struct ProgramHooks {
   // The program's code. May return (the program then ends, exit 0) or throw
   // a ControlTransfer.
   std::function<void(Session&)> body;
-  // The program's main-menu point for the error trap; empty: throw
-  // ResumeMenuTransfer (the loop top catches it).
+  // The program's main-menu point. The error trap throws
+  // ResumeMenuTransfer; when the program's own loop top does not catch it,
+  // run_board_program runs this (empty: the body again). May return (the
+  // program ends) or throw a ControlTransfer.
   std::function<void(Session&)> main_menu_point;
 };
 

@@ -235,6 +235,24 @@ constexpr int RIGHT_SYSOP = 16384;
   X(int, rezip_count)                                                        \
   X(int, page_count)                                                         \
   X(int, name_was_partial)                                                   \
+  X(TextList<11>, base_dirs)                                                 \
+  X(IntList<11>, high_numbers)                                               \
+  X(int, new_only)                                                           \
+  X(int, all_bases)                                                          \
+  X(int, continuous_read)                                                    \
+  X(int, reference_mode)                                                     \
+  X(int, reading_backwards)                                                  \
+  X(Text, message_to)                                                        \
+  X(Text, message_sender)                                                    \
+  X(int, current_number)                                                     \
+  X(int, high_number)                                                        \
+  X(int, low_number)                                                         \
+  X(int, new_count)                                                          \
+  X(int, reference_number)                                                   \
+  X(int, reply_list_start)                                                   \
+  X(Text, reply_list)                                                        \
+  X(int, resume_number)                                                      \
+  X(int, move_target)                                                        \
   /* fields added by later features go above this line */
 
 struct SessionState {
@@ -249,6 +267,12 @@ template <class State, class F> void visit_fields(State& s, F&& f) {
   SESSION_STATE_FIELDS(TW_VISIT_FIELD)
 #undef TW_VISIT_FIELD
 }
+
+// The elements of work_lines with fixed second roles.
+inline Text& download_size_text(SessionState& s) { return s.work_lines[2]; }
+inline Text& saved_filename(SessionState& s) { return s.work_lines[48]; }
+inline Text& extracted_member(SessionState& s) { return s.work_lines[49]; }
+inline Text& archive_path(SessionState& s) { return s.work_lines[50]; }
 
 // TARNWAVE's first values (every start but the sign-up entry).
 void assign_first_values(SessionState& s);

@@ -197,15 +197,8 @@ void go_to_sysop_menu(Session& s) {
 }
 
 void save_sysop_record_now(Session& s) {
-  auto& L = s.st.caller_lines;
   refresh_date_text(s);
-  L[12] = s.st.today;
-  update_online_seconds(s);
-  L[20] = plain_number(s.st.protocol);
-  s.st.minutes_before =
-      std::max(0, s.st.online_seconds - s.st.halted_seconds) / 60 + static_cast<int>(text_value(L[18]));
-  L[18] = plain_number(s.st.minutes_before);
-  L[19] = plain_number(s.st.auto_pause);
+  settle_caller_record(s, s.st.auto_pause);
   local_write(s, s.st.crlf + colour(s, 4) + "Updating " + s.st.caller_name + "'s user file... " + s.st.crlf);
   if (int err = write_sysop_record(s, caller_record(s))) throw BoardError(err);
   local_write(s, s.st.crlf);

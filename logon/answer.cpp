@@ -107,7 +107,8 @@ void answer_call(Session& s, Tarnwave& tw) {
     s.st.local_session = TRUE_FLAG;
     s.st.key_timeout = 1800;
     s.st.page_length = s.st.screen_lines - 3;
-    send_modem_command(s, modem_busy_command(s.st));
+    // The busy string goes as it stands, in one piece, as before the daily event.
+    if (s.st.port_number > 0) s.line.write(modem_busy_command(s.st) + "\r");
     wait_seconds(s, 1);
     flush_input(s);
     if (tw.waiting_key == local_sysop_key(s.st)) start_sysop_session(s, tw);

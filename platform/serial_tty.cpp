@@ -1,15 +1,17 @@
 #include "platform/serial_tty.h"
 
+#include "platform/clock.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace tw {
 
@@ -38,21 +40,6 @@ SpeedCode speed_for(int baud) {
 int parse_baud(const std::string& speed) {
   int v = std::atoi(speed.c_str());
   return v > 0 ? v : 2400;
-}
-
-void pause_seconds(double s) {
-  if (s <= 0) return;
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(s);
-  ts.tv_nsec = static_cast<long>((s - static_cast<double>(ts.tv_sec)) * 1e9);
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
-
-double now_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 std::string errno_text(const std::string& what, int err) { return what + ": " + std::strerror(err); }
@@ -214,8 +201,10 @@ int SerialTty::read_byte() {
 }
 
 int SerialTty::bytes_waiting() {
-  fill();
-  return static_cast<int>(in_.size() - in_pos_);
+  if (fd_ < 0) return 0;
+  int queued = 0;
+  if (ioctl(fd_, FIONREAD, &queued) != 0) queued = 0;
+  return static_cast<int>(in_.size() - in_pos_) + queued;
 }
 
 void SerialTty::flush_input() {
@@ -233,16 +222,17 @@ int SerialTty::modem_status() { return fd_ >= 0 ? msr_from_tiocm(lines_->status(
 
 bool SerialTty::drain(double max_seconds) {
   if (fd_ < 0) return true;
-  double end = now_seconds() + max_seconds;
+  Clock& clock = system_clock();
+  double end = clock.monotonic() + max_seconds;
   for (;;) {
     int queued = lines_->output_queued(fd_);
     if (queued <= 0) return true;
-    double left = end - now_seconds();
+    double left = end - clock.monotonic();
     if (left <= 0) return false;
     // Ten bits a character at the line speed: sleep about as long as the
     // queue takes to go out.
     double need = queued * 10.0 / baud_;
-    pause_seconds(std::min(left, std::max(need, 0.002)));
+    clock.sleep(std::min(left, std::max(need, 0.002)));
   }
 }
 

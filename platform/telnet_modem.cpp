@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace tw {
 
@@ -68,12 +67,6 @@ void set_nonblocking_cloexec(int fd) {
   fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
-double steady_now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 }  // namespace
 
 ModemProfile ModemProfile::factory() {
@@ -108,7 +101,7 @@ ModemProfile ModemProfile::decode(const std::string& text) {
 }
 
 TelnetModemLine::TelnetModemLine(TelnetModemSettings settings, Clock* clock)
-    : settings_(std::move(settings)), clock_(clock) {
+    : settings_(std::move(settings)), clock_(clock ? clock : &system_clock()) {
   epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
   event_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   timer_fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -150,7 +143,7 @@ std::unique_ptr<TelnetModemLine> TelnetModemLine::take_up(int fd, const std::str
   return m;
 }
 
-double TelnetModemLine::now() const { return clock_ ? clock_->monotonic() : steady_now(); }
+double TelnetModemLine::now() const { return clock_->monotonic(); }
 
 void TelnetModemLine::watch(int fd, bool on) {
   if (fd < 0 || epoll_fd_ < 0) return;
@@ -446,6 +439,24 @@ void TelnetModemLine::write(std::string_view bytes) {
   double guard = profile_.s[12] / 50.0;
   int esc = profile_.s[2];
   std::string data;  // for the caller, sent in one piece
+  if (mode_ == Mode::Online && !skip_lf_ && plus_count_ == 0 &&
+      bytes.find(static_cast<char>(esc)) == std::string_view::npos) {
+    // The common case, text for the caller: only the LFs to add.
+    data.reserve(bytes.size() + 8);
+    for (std::size_t at = 0; at < bytes.size();) {
+      std::size_t cr = bytes.find('\r', at);
+      if (cr == std::string_view::npos) {
+        data.append(bytes.substr(at));
+        break;
+      }
+      data.append(bytes.substr(at, cr - at)).append("\r\n");
+      at = cr + 1;
+    }
+    if (!data.empty()) last_data_ = t;
+    send_data(data);
+    sync_wakeups();
+    return;
+  }
   auto feed = [&](unsigned char b) {
     if (skip_lf_) {
       skip_lf_ = false;

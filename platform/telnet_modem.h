@@ -43,7 +43,7 @@ struct ModemProfile {
 
 class TelnetModemLine : public LineBackEnd {
  public:
-  // clock: the time for guard times and rings (null: the monotonic clock).
+  // clock: the time for guard times and rings (null: the system clock).
   explicit TelnetModemLine(TelnetModemSettings settings, Clock* clock = nullptr);
   // After a hand-over: the connected socket and the handover_info() text;
   // the line is online as it was. No listener: the next caller is taken

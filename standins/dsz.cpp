@@ -18,6 +18,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "platform/board_files.h"
+#include "standins/driver_command.h"
 #include "standins/driver_log.h"
 #include "standins/tool_common.h"
 #include "standins/tools.h"
@@ -39,19 +41,14 @@
 namespace tw::tools {
 namespace {
 
-struct SendCommand {
-  std::string program;  // "sz", "sx" or "sb"
-  bool one_k = false;
-  std::string file;     // as the board named it
-  std::string error;
-};
-
 std::string lower(std::string t) {
   for (char& c : t) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return t;
 }
+
+}  // namespace
 
 SendCommand parse(const std::vector<std::string>& args) {
   SendCommand cmd;
@@ -104,6 +101,8 @@ std::vector<std::string> lrzsz_argv(const SendCommand& cmd, const std::string& p
   return argv;
 }
 
+namespace {
+
 pid_t spawn(const std::vector<std::string>& argv, int in_fd, int out_fd) {
   pid_t pid = ::fork();
   if (pid != 0) return pid;
@@ -126,23 +125,23 @@ pid_t spawn(const std::vector<std::string>& argv, int in_fd, int out_fd) {
 
 bool exited_well(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
-// Waits for the child; after `grace` seconds it is told to stop, and then
-// made to.
+// Waits for the child; after `grace` seconds (none when negative) it is
+// told to stop, and two seconds later made to.
 int reap(pid_t pid, double grace) {
-  int status = 0;
-  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(grace);
-  int signals_sent = 0;
-  for (;;) {
-    pid_t r = ::waitpid(pid, &status, grace < 0 ? 0 : WNOHANG);
-    if (r == pid) return status;
-    if (r < 0 && errno != EINTR) return -1;
-    if (std::chrono::steady_clock::now() >= until) {
-      ::kill(pid, signals_sent == 0 ? SIGTERM : SIGKILL);
-      ++signals_sent;
-      until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  if (grace >= 0) {
+    int pfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd p{pfd, POLLIN, 0};
+    if (pfd >= 0 && ::poll(&p, 1, static_cast<int>(grace * 1000)) == 0) {
+      ::kill(pid, SIGTERM);
+      if (::poll(&p, 1, 2000) == 0) ::kill(pid, SIGKILL);
     }
-    ::usleep(20000);
+    if (pfd >= 0) ::close(pfd);
   }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
 }
 
 struct Outcome {

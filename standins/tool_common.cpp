@@ -39,7 +39,7 @@ bool take_redirection(std::vector<std::string>& args, std::string* error) {
     if (error) *error = "no file named after >";
     return false;
   }
-  std::string path = files::resolve(target);
+  std::string path = upper(target) == "NUL" ? std::string("/dev/null") : files::resolve(target);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
   if (fd < 0) {
     if (error) *error = target + ": " + std::strerror(errno);

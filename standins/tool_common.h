@@ -13,7 +13,8 @@ std::vector<std::string> arguments(int argc, char** argv);
 
 // A caller that splits the board's whole command line ("... > TMP") into
 // words leaves the redirection in the arguments: take a trailing "> FILE",
-// ">FILE", ">> FILE" or ">>FILE" off and send standard output there.
+// ">FILE", ">> FILE" or ">>FILE" off and send standard output there (NUL
+// is the null device).
 // false (with *error) when the file cannot be opened.
 bool take_redirection(std::vector<std::string>& args, std::string* error);
 

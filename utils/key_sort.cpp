@@ -2,15 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
-
-#include "utils/text_screen.h"
 
 namespace tw::utils {
-
-std::string record_number_item(std::uint32_t record_number) {
-  return number_as_printed(record_number) + " ";
-}
 
 namespace {
 
@@ -47,70 +40,66 @@ std::uint32_t user_record_count(std::uint64_t bytes) {
   return static_cast<std::uint32_t>((bytes + USER_RECORD_BYTES / 2) / USER_RECORD_BYTES);
 }
 
-void KeyTable::reserve(std::uint32_t records) {
-  slots_.reserve(std::size_t{records} * SLOT);
-  lengths_.reserve(records);
-}
-
 void KeyTable::add_record(std::string_view record) {
-  std::uint32_t number = size() + 1;
+  KeyName key;
+  key.record_number = size() + 1;
   std::string_view line = first_line(record);
-  std::size_t limit = key_name_limit(number);
-  std::size_t kept = std::min(line.size(), limit);
-
-  std::size_t at = slots_.size();
-  slots_.resize(at + SLOT, '\0');
-  std::memcpy(slots_.data() + at, line.data(), kept);
-  upper_case_letters(slots_.data() + at, kept);
-  lengths_.push_back(static_cast<std::uint8_t>(kept));
+  std::size_t limit = key_name_limit(key.record_number);
+  key.length = static_cast<std::uint32_t>(std::min(line.size(), limit));
+  for (std::size_t i = 0; i < key.length; ++i) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    key.word[i / 8] |= std::uint64_t{c} << (56 - 8 * (i % 8));
+  }
+  names_.push_back(key);
 
   if (line.size() > limit) {
-    CutName cut{number, std::string(line)};
+    CutName cut{key.record_number, std::string(line)};
     upper_case_letters(cut.full_name.data(), cut.full_name.size());
     cut_.push_back(std::move(cut));
   }
 }
 
-std::string_view KeyTable::name(std::uint32_t record_number) const {
-  std::size_t i = record_number - 1;
-  return {slots_.data() + i * SLOT, lengths_[i]};
+std::string KeyTable::name(std::uint32_t record_number) const {
+  const KeyName& key = names_[record_number - 1];
+  std::string text(key.length, '\0');
+  for (std::size_t i = 0; i < key.length; ++i) text[i] = key.byte(i);
+  return text;
 }
 
 namespace {
 
-// A name as three big-endian words of its zero-padded slot and its length:
-// compared in that order they order names as bytes do (zero is the
-// smallest byte, and a name that is a leading part of another is the
-// smaller).
-struct NameWords {
-  std::uint64_t word[3];
-  std::uint32_t length;
-  std::uint32_t record_number;
-  bool operator<(const NameWords& o) const {
-    if (word[0] != o.word[0]) return word[0] < o.word[0];
-    if (word[1] != o.word[1]) return word[1] < o.word[1];
-    if (word[2] != o.word[2]) return word[2] < o.word[2];
-    return length < o.length;
+// Stable LSD radix sort on 16-bit digits, least significant first (the
+// length, then the words from the last); digits that every name shares are
+// skipped, so short names cost only the words they fill.
+void sort_by_name(std::vector<KeyName>& names) {
+  constexpr int DIGITS = 1 + 3 * 4;
+  auto digit = [](const KeyName& k, int d) -> std::uint32_t {
+    if (d == 0) return k.length;
+    int word = 2 - (d - 1) / 4;
+    int shift = 16 * ((d - 1) % 4);
+    return static_cast<std::uint32_t>(k.word[word] >> shift) & 0xFFFFU;
+  };
+  if (names.size() < 2) return;
+  std::vector<KeyName> spare(names.size());
+  std::vector<std::uint32_t> start(1U << 16);
+  for (int d = 0; d < DIGITS; ++d) {
+    std::fill(start.begin(), start.end(), 0U);
+    for (const KeyName& k : names) ++start[digit(k, d)];
+    if (start[digit(names[0], d)] == names.size()) continue;
+    std::uint32_t sum = 0;
+    for (std::uint32_t& s : start) {
+      std::uint32_t count = s;
+      s = sum;
+      sum += count;
+    }
+    for (const KeyName& k : names) spare[start[digit(k, d)]++] = k;
+    names.swap(spare);
   }
-  bool same_name(const NameWords& o) const {
-    return word[0] == o.word[0] && word[1] == o.word[1] && word[2] == o.word[2] &&
-           length == o.length;
-  }
-};
-
-NameWords name_words(std::string_view name, std::uint32_t record_number) {
-  NameWords w{{0, 0, 0}, static_cast<std::uint32_t>(name.size()), record_number};
-  for (std::size_t i = 0; i < name.size(); ++i)
-    w.word[i / 8] |= std::uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * (i % 8));
-  return w;
 }
-
-}  // namespace
-
-namespace {
 
 struct SortedKeys {
-  std::vector<NameWords> names;      // every name, in byte order
+  std::vector<KeyName> names;        // every name, in byte order
   std::vector<std::uint32_t> order;  // record numbers as the Shell sort leaves them
 };
 
@@ -120,17 +109,14 @@ SortedKeys sort_keys(const KeyTable& table) {
 
   // Rank every name (equal names share a rank), so that the Shell sort
   // below compares integers.
-  static_assert(KEY_NAME_ROOM <= sizeof(NameWords::word));
-  sorted.names.resize(n);
-  for (std::uint32_t i = 0; i < n; ++i) sorted.names[i] = name_words(table.name(i + 1), i + 1);
-  std::sort(sorted.names.begin(), sorted.names.end());
+  sorted.names = table.names();
+  sort_by_name(sorted.names);
   std::vector<std::uint32_t> rank(std::size_t{n} + 1, 0);
   std::uint32_t r = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     if (i > 0 && !sorted.names[i - 1].same_name(sorted.names[i])) ++r;
     rank[sorted.names[i].record_number] = r;
   }
-
   // The Shell sort. Each pass of a gap compares only places a gap apart, so
   // every chain of places (k, k + gap, k + 2 gap ...) is bubble-sorted on its
   // own, and the shrinking limit never stops a chain before it is in order.
@@ -171,10 +157,9 @@ std::string key_file_bytes(const KeyTable& table) {
   for (std::size_t k = 0; k < sorted.order.size(); ++k) {
     // The Shell sort leaves the names in byte order too: the name of place
     // k is the k-th name of the sorted list, whichever equal one it is.
-    const NameWords& name = sorted.names[k];
+    const KeyName& name = sorted.names[k];
     char* p = at;
-    for (std::uint32_t i = 0; i < name.length; ++i)
-      *p++ = static_cast<char>(name.word[i / 8] >> (56 - 8 * (i % 8)));
+    for (std::uint32_t i = 0; i < name.length; ++i) *p++ = name.byte(i);
     *p++ = '\r';
     *p++ = '\n';
     *p++ = ' ';

@@ -15,8 +15,6 @@ constexpr int KEY_RECORD_BYTES = 30;
 // The longest key name any key record can hold (a one-digit number).
 constexpr std::size_t KEY_NAME_ROOM = KEY_RECORD_BYTES - 4 - 3;
 
-// A record number as a numeric item: " 12 ".
-std::string record_number_item(std::uint32_t record_number);
 // Room for the key name beside that record number in one key record.
 std::size_t key_name_limit(std::uint32_t record_number);
 // Line 1 of a user record as the board reads it: up to the first CR LF;
@@ -33,21 +31,36 @@ struct CutName {
   std::string full_name;  // upper-cased, before the cut
 };
 
-// The names of records 1..N in one flat table of fixed slots (no
-// allocation per record); each name is cut to fit its key record.
+// A key name held as three big-endian words of its zero-padded bytes and
+// its length: ordered by the words and then the length, names order as
+// their bytes do (zero is the smallest byte, and a name that is a leading
+// part of another is the smaller).
+struct KeyName {
+  std::uint64_t word[3] = {0, 0, 0};
+  std::uint32_t length = 0;
+  std::uint32_t record_number = 0;
+  bool same_name(const KeyName& o) const {
+    return word[0] == o.word[0] && word[1] == o.word[1] && word[2] == o.word[2] &&
+           length == o.length;
+  }
+  char byte(std::size_t i) const { return static_cast<char>(word[i / 8] >> (56 - 8 * (i % 8))); }
+};
+static_assert(KEY_NAME_ROOM <= sizeof(KeyName::word));
+
+// The key names of records 1..N, each cut to fit its key record, in one
+// flat table (no allocation per record).
 class KeyTable {
  public:
-  void reserve(std::uint32_t records);
+  void reserve(std::uint32_t records) { names_.reserve(records); }
   // Adds the next record (number size()+1) from its bytes.
   void add_record(std::string_view record);
-  std::uint32_t size() const { return static_cast<std::uint32_t>(lengths_.size()); }
-  std::string_view name(std::uint32_t record_number) const;
+  std::uint32_t size() const { return static_cast<std::uint32_t>(names_.size()); }
+  std::string name(std::uint32_t record_number) const;
+  const std::vector<KeyName>& names() const { return names_; }
   const std::vector<CutName>& cut_names() const { return cut_; }
 
  private:
-  static constexpr std::size_t SLOT = KEY_NAME_ROOM + 1;
-  std::vector<char> slots_;
-  std::vector<std::uint8_t> lengths_;
+  std::vector<KeyName> names_;
   std::vector<CutName> cut_;
 };
 

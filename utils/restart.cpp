@@ -1,7 +1,5 @@
 #include "utils/restart.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>

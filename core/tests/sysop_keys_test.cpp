@@ -159,12 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
                       AccessCase{"enter_keeps_values", {"\r", "\r", "\r", "\r", "\r", "\r", "\r"}, "7", "1", 60,
                                  false},
                       AccessCase{"out_of_range_asked_again",
-                                 {"Y", "99999\r", "x1\r", "5\r", "N", "6\r", "Y", "A"},
+                                 {"Y", "99999\r", "x1\r", "5\r", "N", "6\r", "Y", "\r", "A"},
                                  "6",
                                  "1",
                                  60,
                                  false},
-                      AccessCase{"validation_abort_keeps_new_caller", {"Y", "0\r", "Y", "A"}, "0", "1", 60, true}),
+                      AccessCase{"validation_abort_keeps_new_caller", {"Y", "0\r", "Y", "\r", "A"}, "0", "1", 60, true}),
     [](const auto& tp) { return std::string(tp.param.what); });
 
 TEST_F(SysopKeyTest, F9EndsTheCallInOrder) {

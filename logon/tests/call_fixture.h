@@ -58,6 +58,12 @@ class PromptClock : public FakeClock {
   }
 };
 
+inline int occurrences(const std::string& hay, const std::string& needle) {
+  int n = 0;
+  for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+  return n;
+}
+
 // Where control went when a routine left.
 struct Outcome {
   enum Kind { Returned, HandOver, HangUp, Shutdown, ResumeMenu, Error } kind = Returned;
@@ -272,11 +278,7 @@ class CallTest : public ::testing::Test {
     line.sent.clear();
     console.output.clear();
   }
-  static int count_of(const std::string& hay, const std::string& needle) {
-    int n = 0;
-    for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-    return n;
-  }
+  static int count_of(const std::string& hay, const std::string& needle) { return occurrences(hay, needle); }
 };
 
 }  // namespace tw::testing

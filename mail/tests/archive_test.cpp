@@ -120,7 +120,9 @@ TEST_F(Archive, FullMailboxMovesIntoTheOwnersArchiveTwice) {
                                                   "  "}));
   EXPECT_TRUE(fs::is_empty(root / "WORK"));
 
-  // A second compaction adds EMAIL2.ZIP and rewrites the same entry.
+  // A second compaction adds EMAIL2.ZIP and rewrites the same entry, even
+  // with a free record in front of it.
+  write(xfer_file, transfer_record({" ", "0", "", "", "0", "", "  ", "  "}) + read(xfer_file));
   for (int i = 3; i <= 45; ++i) put_letter(12, i, "Later", "Later " + std::to_string(i));
   console.output.clear();
   send_to("John Smith");
@@ -130,8 +132,10 @@ TEST_F(Archive, FullMailboxMovesIntoTheOwnersArchiveTwice) {
   EXPECT_EQ(zip_members(inner), letter_names(12, 1, 45));
   EXPECT_EQ(mail_files(), letter_names(12, 1, 2));
   records = transfer_records(read(xfer_file));
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0][1], std::to_string(fs::file_size(zip_dir / "JOHNSMIT.ZIP")));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0][0], " ");
+  EXPECT_EQ(records[1][0], "JOHNSMIT.ZIP");
+  EXPECT_EQ(records[1][1], std::to_string(fs::file_size(zip_dir / "JOHNSMIT.ZIP")));
   EXPECT_TRUE(fs::is_empty(root / "WORK"));
 }
 

@@ -94,6 +94,15 @@ TEST_F(Sending, CountStopsAtTheFirstGap) {
   EXPECT_EQ(s.st.mailbox_count, 2);
 }
 
+// The new-mail notice at the editor's prompt adds to mailbox_count; the
+// letter still takes the first free number.
+TEST_F(Sending, NewMailNoticeDuringTheEditorLeavesNoGap) {
+  write(root / "NEWMAIL.FLG", "");
+  send("Mary Jones\rHi\rx\r\rS");
+  EXPECT_NE(out().find("You have NEW mail from Pat Sysop"), std::string::npos);
+  EXPECT_EQ(mail_files(), std::vector<std::string>{"0002.001"});
+}
+
 TEST_F(Sending, LastCallLineSaysMessageForOne) {
   put_letter(2, 1, "A", "One");
   send("Mary Jones\r\r");  // a subject shorter than 2 sends nothing

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace tw {
@@ -171,6 +172,7 @@ TEST(ColumnTracker, FollowsTheBoardsOutput) {
 class PtyConsole : public ::testing::Test {
  protected:
   int master = -1;
+  int slave_keep = -1;  // a master reads nothing while no slave is open
   std::string slave_name;
   termios before{};
 
@@ -180,12 +182,14 @@ class PtyConsole : public ::testing::Test {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     slave_name = ptsname(master);
-    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    ASSERT_EQ(tcgetattr(slave, &before), 0);
-    close(slave);
+    slave_keep = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_keep, 0);
+    ASSERT_EQ(tcgetattr(slave_keep, &before), 0);
   }
-  void TearDown() override { close(master); }
+  void TearDown() override {
+    close(slave_keep);
+    close(master);
+  }
 
   // Runs `child` with the pty slave as fd 0 and 1; returns its wait status.
   template <class F> pid_t start(F child) {
@@ -214,10 +218,8 @@ class PtyConsole : public ::testing::Test {
     return got;
   }
   termios now() {
-    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
     termios t{};
-    tcgetattr(slave, &t);
-    close(slave);
+    tcgetattr(slave_keep, &t);
     return t;
   }
 };
@@ -229,13 +231,14 @@ TEST_F(PtyConsole, RawKeysThenTheTerminalAsItWas) {
     Console& c = local_console();
     c.write("\xC4" "ready");
     std::string seen;
-    while (seen.size() < 4) {
+    for (int rounds = 0; seen.size() < 4 && rounds < 50; ++rounds) {
       pollfd p{c.readable_fd(), POLLIN, 0};
-      poll(&p, 1, 5000);
+      poll(&p, 1, 100);
       while (auto k = c.read_key())
         seen.push_back(k->extended() ? static_cast<char>(k->scan) : static_cast<char>(k->code));
     }
     (void)!write(report[1], seen.data(), seen.size());
+    std::exit(0);  // an ordinary end of the program
   });
   close(report[1]);
   EXPECT_EQ(read_master(8), "\u2500ready");
@@ -243,7 +246,7 @@ TEST_F(PtyConsole, RawKeysThenTheTerminalAsItWas) {
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
   // Ctrl-C and Ctrl-S reach the board as keys, CR stays CR, Alt-F10 decodes.
-  ASSERT_EQ(write(master, "\x03\x13\r\x1b[21;3~", 11), 11);
+  ASSERT_EQ(write(master, "\x03\x13\r\x1b[21;3~", 10), 10);
   char got[8] = {};
   ssize_t n = read(report[0], got, sizeof got);
   EXPECT_EQ(std::string(got, static_cast<std::size_t>(n > 0 ? n : 0)), "\x03\x13\r\x71");
@@ -259,7 +262,7 @@ TEST_F(PtyConsole, RawKeysThenTheTerminalAsItWas) {
 TEST_F(PtyConsole, ASignalStillRestoresTheTerminal) {
   pid_t pid = start([] {
     local_console().write("up");
-    pause();
+    sleep(10);  // until the signal
   });
   EXPECT_EQ(read_master(2), "up");
   EXPECT_EQ(now().c_lflag & ICANON, 0u);

@@ -129,6 +129,7 @@ TEST_F(TelnetModemTest, CommandModeAnswersLikeAHayesModem) {
     const char* reply;
   } steps[] = {
       {"ATZ\r", "0\r"},
+      {"ATE0V0Q0S0=0\r", "0\r"},             // the sample board's initialisation
       {"AT\r", "0\r"},
       {"+++ATH0\r", "0\r"},                 // what comes before AT is ignored
       {"ATE1\r", "0\r"},

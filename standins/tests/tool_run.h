@@ -27,10 +27,11 @@ struct ToolOptions {
   std::vector<std::pair<int, int>> fds;
 };
 
-// Starts BOARD_BIN_DIR/name; stdout goes to out_fd (-1: /dev/null).
+// Starts BOARD_BIN_DIR/name (or the program at an absolute path); stdout
+// goes to out_fd (-1: /dev/null).
 inline pid_t start_tool(const std::string& name, const std::vector<std::string>& args,
                         const std::string& cwd, const ToolOptions& opt = {}, int out_fd = -1) {
-  std::string path = std::string(BOARD_BIN_DIR) + "/" + name;
+  std::string path = name.starts_with("/") ? name : std::string(BOARD_BIN_DIR) + "/" + name;
   pid_t pid = fork();
   if (pid != 0) return pid;
   if (chdir(cwd.c_str()) != 0) _exit(126);

@@ -286,22 +286,35 @@ const telnet_telopt_t CLIENT_TELOPTS[] = {
 };
 }  // namespace
 
+namespace {
+int connect_local(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+}  // namespace
+
 std::unique_ptr<Caller> Caller::dial(int port, double seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return std::unique_ptr<Caller>(new Caller(fd));
-    ::close(fd);
+  int fd;
+  while ((fd = connect_local(port)) < 0) {
     if (std::chrono::steady_clock::now() >= end) {
       ADD_FAILURE() << "no telnet line on 127.0.0.1:" << port;
-      return std::unique_ptr<Caller>(new Caller(-1));
+      break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  return std::unique_ptr<Caller>(new Caller(fd));
+}
+
+std::unique_ptr<Caller> Caller::try_dial(int port) {
+  int fd = connect_local(port);
+  return fd < 0 ? nullptr : std::unique_ptr<Caller>(new Caller(fd));
 }
 
 Caller::Caller(int fd) : fd_(fd) {

@@ -25,6 +25,7 @@
 #include "tests/harness/transcript.h"
 
 struct telnet_t;
+union telnet_event_t;
 
 namespace tw::e2e {
 
@@ -105,6 +106,8 @@ class Caller {
   // Connects to 127.0.0.1:port, trying again while the board is not yet
   // listening; fails the test when no connection comes within `seconds`.
   static std::unique_ptr<Caller> dial(int port, double seconds = 10);
+  // One attempt; null when the line refuses the connection.
+  static std::unique_ptr<Caller> try_dial(int port);
   ~Caller();
   Caller(const Caller&) = delete;
   Caller& operator=(const Caller&) = delete;
@@ -126,7 +129,7 @@ class Caller {
   explicit Caller(int fd);
   void read_loop();
   void send_raw(const char* data, std::size_t size);
-  static void telnet_event(telnet_t*, union telnet_event_t* ev, void* self);
+  static void telnet_event(telnet_t*, telnet_event_t* ev, void* self);
 
   int fd_ = -1;
   int wake_[2] = {-1, -1};

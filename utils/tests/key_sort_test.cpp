@@ -74,7 +74,6 @@ TEST(KeySort, NamesAreUpperCasedAndCutToTheirKeyRecord) {
   EXPECT_EQ(key_name_limit(1), 23U);
   EXPECT_EQ(key_name_limit(1234), 20U);
   EXPECT_EQ(key_name_limit(12345), 19U);
-  EXPECT_EQ(record_number_item(7), " 7 ");
 
   KeyTable t = table_of({"mcDonald \x82mile", std::string(30, 'x'), "Al"});
   EXPECT_EQ(t.name(1), "MCDONALD \x82MILE");  // bytes above 127 kept
@@ -95,7 +94,8 @@ TEST(KeySort, OrderIsTheBoardShellSortsOrderEqualNamesIncluded) {
   // names that are leading parts of others, and bytes above 127.
   const std::vector<std::vector<std::string>> pools = {
       {" ", "AL", "al", "ANN", "BOB"},
-      {" ", "", "A", "AB", "ABC", "ABCDEFGHI", "ABCDEFGHIJ", "\x82", "Z"},
+      {" ", "", "A", std::string("A\0", 2), "AB", "ABC", "ABCDEFGHI", "ABCDEFGHIJ",
+       "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQRSTUVW", "ABCDEFGHIJKLMNOPQRSTUVV", "\x82", "Z"},
       {"SMITH JOHN", "SMITH JO", "smith john", " "},
   };
   for (std::size_t n : {0U, 1U, 2U, 3U, 4U, 5U, 9U, 37U, 64U, 500U, 2001U}) {

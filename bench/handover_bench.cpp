@@ -1,0 +1,130 @@
+// One hand-over with every field of the session state filled (state to a
+// sealed memfd, exec of the next program, the state read back), against a
+// bare exec of a trivial program linked the same way, in the same run.
+// Goals: the hand-over costs under 1.5 times the bare exec, and the
+// receiving program's peak resident memory stays under 4 MiB.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/config_items.h"
+#include "core/program.h"
+#include "core/tests/state_fill.h"
+#include "platform/process.h"
+
+namespace {
+
+using namespace tw;
+
+// The sending program, made once: every child forks off with it ready.
+struct Sender {
+  FakeClock clock;
+  FakeConsole console;
+  FakeSerialLine line;
+  Session s{clock, console, line};
+  ProgramHooks hooks;
+  explicit Sender(bool keep_state) {
+    testing::fill_every_field(s.st);
+    board_dir(s.st) = STATE_PROBE_DIR;
+    hooks.body = keep_state ? [](Session& x) { hand_over(x, "STATEPROBE"); }
+                            : [](Session& x) { start_fresh(x, "STATEPROBE"); };
+    start_program(s, "MAIN", hooks);
+  }
+};
+
+Sender& sender(bool keep_state) {
+  static Sender keep(true), fresh(false);
+  return keep_state ? keep : fresh;
+}
+
+bool wait_ok(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool hand_over_once(bool keep_state) {
+  Sender& from = sender(keep_state);
+  pid_t pid = fork();
+  if (pid == 0) _exit(100 + run_program_loop(from.s, from.hooks, proc::exec_program));
+  return wait_ok(pid);
+}
+
+void BM_BareExec(benchmark::State& state) {
+  for (auto _ : state) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl(BARE_PROGRAM, "BARE", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (!wait_ok(pid)) state.SkipWithError("the bare program did not run");
+  }
+}
+
+void BM_HandOver(benchmark::State& state) {
+  sender(true);
+  for (auto _ : state)
+    if (!hand_over_once(true)) state.SkipWithError("the hand-over failed");
+}
+
+void BM_FreshStart(benchmark::State& state) {
+  sender(false);
+  for (auto _ : state)
+    if (!hand_over_once(false)) state.SkipWithError("the fresh start failed");
+}
+
+BENCHMARK(BM_BareExec)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandOver)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreshStart)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+class Collect : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> micros;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (!r.error_occurred) micros[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+// The receiving program's peak resident memory after a hand-over, in KiB.
+long receiver_peak_kib() {
+  char path[] = "/tmp/twhwmXXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return -1;
+  close(fd);
+  setenv("PROBE_HWM", path, 1);
+  bool ok = hand_over_once(true);
+  unsetenv("PROBE_HWM");
+  long kib = -1;
+  std::ifstream in(path);
+  if (ok) in >> kib;
+  unlink(path);
+  return kib;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Collect report;
+  benchmark::RunSpecifiedBenchmarks(&report);
+  double bare = report.micros["BM_BareExec/real_time"];
+  double hand = report.micros["BM_HandOver/real_time"];
+  long peak = receiver_peak_kib();
+  if (bare <= 0 || hand <= 0 || peak < 0) {
+    std::printf("hand-over benchmark: a run failed\n");
+    return 1;
+  }
+  double ratio = hand / bare;
+  std::printf("\nhand-over of a full state: %.0f us; bare exec: %.0f us; ratio %.2f (goal < 1.5)\n", hand, bare,
+              ratio);
+  std::printf("peak resident memory of the receiving program: %ld KiB (goal < 4096)\n", peak);
+  return ratio < 1.5 && peak < 4096 ? 0 : 1;
+}

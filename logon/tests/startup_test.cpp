@@ -1,0 +1,162 @@
+// TARNWAVE's start-up: the modem dialogue, the scratch-directory clean-up
+// and the re-sort check.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "logon/tarnwave.h"
+#include "logon/tests/call_fixture.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CallTest;
+using testing::Outcome;
+using testing::run_to_end;
+
+struct ReplyCase {
+  const char* reply;
+  const char* command;
+  bool letter_o;
+  bool accepted;
+};
+
+class ModemReply : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(ModemReply, Accepted) {
+  const ReplyCase& c = GetParam();
+  EXPECT_EQ(c.accepted, modem_reply_accepted(c.reply, c.command, c.letter_o)) << c.reply;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ModemReply,
+    ::testing::Values(ReplyCase{"0\r", "ATZ|", true, true},            // numeric OK
+                      ReplyCase{"\r\nOK\r\n", "ATZ|", true, true},     // the reset takes the letters OK
+                      ReplyCase{"\r\nOK\r\n", "ATE0V0|", false, false},  // the initialisation does not
+                      ReplyCase{"ATE0V0Q0S0=0\r", "ATE0V0Q0S0=0|", false, false},  // only the echo
+                      ReplyCase{"ATE0V0Q0S0=0\r0\r", "ATE0V0Q0S0=0|", false, true},
+                      ReplyCase{"ATZ\r\r\n4\r", "ATZ|", true, false},  // ERROR
+                      ReplyCase{"at&f0\r", "AT&F0|~~ATZ|", true, false},  // the echo in any case
+                      ReplyCase{"", "ATZ|", true, false}));
+
+// A modem on the fake line: it answers each command when its CR arrives.
+class ScriptedModem : public FakeSerialLine {
+ public:
+  std::string reset_reply, init_reply;
+  bool echo = false;
+  std::string command;
+  void write(std::string_view bytes) override {
+    FakeSerialLine::write(bytes);
+    for (char c : bytes) {
+      if (c == '\n') continue;
+      if (c != '\r') {
+        command.push_back(c);
+        continue;
+      }
+      if (echo) type(command + "\r");
+      if (command.starts_with("ATZ")) type(reset_reply);
+      if (command.starts_with("ATE0")) type(init_reply);
+      command.clear();
+    }
+  }
+};
+
+struct DialogueCase {
+  const char* what;
+  const char* reset_reply;
+  const char* init_reply;
+  bool echo;
+  bool reset_ok, init_ok;
+};
+
+class ModemDialogue : public ::testing::TestWithParam<DialogueCase> {
+ protected:
+  FakeClock clock;
+  FakeConsole console;
+  ScriptedModem modem;
+  Session s{clock, console, modem};
+  Tarnwave tw;
+};
+
+TEST_P(ModemDialogue, ResetThenInitialisation) {
+  const DialogueCase& c = GetParam();
+  assign_first_values(s.st);
+  s.st.port_number = 1;
+  s.st.carrier_bits = MSR_DCD;
+  modem.status = MSR_DSR | MSR_CTS;  // no caller on line
+  modem_reset_command(s.st) = "ATZ|";
+  modem_init_command(s.st) = "ATE0V0Q0S0=0|";
+  modem.reset_reply = c.reset_reply;
+  modem.init_reply = c.init_reply;
+  modem.echo = c.echo;
+  const double start = clock.monotonic();
+  EXPECT_EQ(c.reset_ok, reset_modem(s, tw));
+  EXPECT_EQ(c.init_ok, initialise_modem(s, tw));
+  const std::string& screen = console.output;
+  EXPECT_EQ(c.reset_ok, screen.find("Reset problem; check RESET string.") == std::string::npos);
+  EXPECT_EQ(c.init_ok, screen.find("Init problem; check INIT string.") == std::string::npos);
+  const int failures = (c.reset_ok ? 0 : 5) + (c.init_ok ? 0 : 5);
+  EXPECT_EQ(failures, testing::occurrences(screen, "Failed. Retry #"));
+  // A silent modem costs each try its six seconds, and not much more.
+  EXPECT_LT(clock.monotonic() - start, 10 * (6.0 + 2.0) + 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modems, ModemDialogue,
+    ::testing::Values(DialogueCase{"numeric", "0\r", "0\r", false, true, true},
+                      DialogueCase{"verbal", "\r\nOK\r\n", "\r\nOK\r\n", false, true, false},
+                      DialogueCase{"echoing", "0\r", "0\r", true, true, true},
+                      DialogueCase{"echo_without_result", "", "", true, false, false},
+                      DialogueCase{"silent", "", "", false, false, false}),
+    [](const auto& tp) { return std::string(tp.param.what); });
+
+class StartUp : public CallTest {
+ protected:
+  Tarnwave tw;
+};
+
+TEST_F(StartUp, WorkDirectoryLosesOnlyItsOwnRegularFiles) {
+  fs::create_directories(path("WORK/SUB"));
+  put("WORK/PACKET.ZIP", "x");
+  put("WORK/SUB/KEEP.TXT", "x");
+  put("OUTSIDE.TXT", "x");
+  fs::create_symlink(path("OUTSIDE.TXT"), path("WORK/LINK"));
+  work_dir(s.st) = dir + "/WORK";
+  clean_work_directory(s);
+  EXPECT_FALSE(has("WORK/PACKET.ZIP"));
+  EXPECT_TRUE(has("WORK/SUB/KEEP.TXT"));
+  EXPECT_TRUE(fs::is_symlink(path("WORK/LINK")));
+  EXPECT_TRUE(has("OUTSIDE.TXT"));
+
+  // Never the board directory, a directory above it, or nothing at all.
+  put("USERS.DAT", "x");
+  for (const std::string& bad : {dir, dir + "/..", std::string("/"), std::string(""), std::string("  ")}) {
+    work_dir(s.st) = bad;
+    clean_work_directory(s);
+    EXPECT_TRUE(has("USERS.DAT")) << bad;
+  }
+}
+
+TEST_F(StartUp, ResortFlagHandsOverBeforeTheConfiguration) {
+  const fs::path was = fs::current_path();
+  fs::current_path(dir);
+  put("SORTUF.FLG", "");
+  put("WAVECFG.DAT", "garbage");
+  const Outcome o = run_to_end([&] { run_startup(s, tw); });
+  fs::current_path(was);
+  EXPECT_TRUE(o.fresh("WAVESORT"));
+}
+
+TEST_F(StartUp, MissingConfigurationEndsTheProgram) {
+  const fs::path was = fs::current_path();
+  fs::current_path(dir);
+  const Outcome o = run_to_end([&] { run_startup(s, tw); });
+  fs::current_path(was);
+  EXPECT_EQ(Outcome::Returned, o.kind);
+  EXPECT_NE(std::string::npos, sysop_saw().find("WAVECFG.DAT"));
+}
+
+}  // namespace
+}  // namespace tw

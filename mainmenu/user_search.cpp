@@ -1,0 +1,202 @@
+// The user search (commands N and U): all members, those whose last call
+// falls before, after or on a date, or those whose name, address or city
+// holds a text.
+#include <sys/stat.h>
+
+#include "core/config_items.h"
+#include "core/display.h"
+#include "core/hangup.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/records.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "mainmenu/main_menu.h"
+
+namespace tw {
+
+namespace {
+
+enum class Step { List, Leave, Again };
+
+Text rule(const Session& s) {
+  Text r;
+  for (int i = 0; i < 68; ++i) r += s.st.rule_char;
+  return r;
+}
+
+Text blanks(long n) { return n > 0 ? Text(static_cast<std::size_t>(n), ' ') : Text(); }
+
+long length(const Text& t) { return static_cast<long>(t.size()); }
+
+void prompt(Session& s, const Text& text) {
+  print_text(s, colour(s, 2) + text + colour(s, 6) + prompt_tail(s.st) + " ");
+}
+
+// The date questions; List with the search's date and mode set.
+Step ask_date(Session& s, UserSearch& search) {
+  auto& st = s.st;
+  for (;;) {
+    // The offered date: the caller's own last call, or today when that
+    // line holds no date.
+    Text offered = st.caller_lines[12];
+    long value = record_date_value(offered);
+    if (value < 0) {
+      refresh_date_text(s);
+      value = record_date_value(st.today);
+    }
+    Text digits = std::to_string(value < 0 ? 0 : value);
+    if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
+    print_text(s, st.crlf);
+    prompt(s, "Search from date (YYMMDD) ");
+    st.input_default = digits;
+    st.show_default = 1;
+    st.upper_case = TRUE_FLAG;
+    st.refused_set = 2;
+    st.input_max = 6;
+    read_input_line(s);
+    check_digits_only(s);
+    if (st.bad_answer) {
+      print_line(s, st.crlf + colour(s, 1) + "YYMMDD numeric format only.");
+      continue;
+    }
+    if (st.reply.size() != 6) return Step::Leave;
+    search.date = std::stol(st.reply);
+    print_line(s, st.crlf + colour(s, 6) + "(B)efore date" + st.crlf + "(A)fter date" + st.crlf + "(T)his date?");
+    print_text(s, st.crlf);
+    prompt(s, "Select ");
+    read_menu_key(s);
+    if (st.reply == "B" || st.reply == "A" || st.reply == "T") {
+      search.when = st.reply == "B" ? UserSearch::Before : st.reply == "A" ? UserSearch::After : UserSearch::This;
+      return Step::List;
+    }
+    show_invalid_command(s);
+  }
+}
+
+Step ask_name(Session& s, UserSearch& search) {
+  auto& st = s.st;
+  print_text(s, st.crlf);
+  prompt(s, "Enter Match ");
+  st.capitalise_words = TRUE_FLAG;
+  read_input_line(s);
+  if (st.reply.empty()) return Step::Leave;
+  search.text = upper_case_text(st.reply);
+  print_line(s, "");
+  return Step::List;
+}
+
+Step search_menu(Session& s, UserSearch& search) {
+  auto& st = s.st;
+  search = UserSearch{};
+  st.line_count = 1;
+  check_time_limit(s);
+  if (st.time_exceeded) end_call(s);
+  print_line(s, st.crlf + colour(s, 6) + "[A] All User Files" + st.crlf + "[D] Date" + st.crlf +
+                    "[N] Name, Address, or City" + st.crlf + "[Q] Quit To Main Menu " + st.crlf);
+  prompt(s, "Select Search Criteria ");
+  read_menu_key(s);
+  const Text key = st.reply;
+  if (key.empty() || key == "Q") return Step::Leave;
+  if (key == "A") return Step::List;
+  if (key == "D") {
+    search.mode = UserSearch::Date;
+    return ask_date(s, search);
+  }
+  if (key == "N") {
+    search.mode = UserSearch::Name;
+    return ask_name(s, search);
+  }
+  show_invalid_command(s);
+  return Step::Again;
+}
+
+// How often the record in work_lines is listed: once for all, once for a
+// date that fits, once per line of name, address and city that holds the
+// text.
+int times_listed(const Session& s, const UserSearch& search) {
+  const auto& W = s.st.work_lines;
+  switch (search.mode) {
+    case UserSearch::All:
+      return 1;
+    case UserSearch::Date: {
+      const long date = record_date_value(W[12]);
+      if (date < 0) return 0;  // a damaged date matches no date
+      if (search.when == UserSearch::Before) return date < search.date;
+      if (search.when == UserSearch::After) return date > search.date;
+      return date == search.date;
+    }
+    case UserSearch::Name: {
+      int n = 0;
+      for (int k = 1; k <= 3; ++k)
+        if (upper_case_text(W[static_cast<std::size_t>(k)]).find(search.text) != Text::npos) ++n;
+      return n;
+    }
+  }
+  return 0;
+}
+
+// The number of records: the length / 512, rounded to the nearest.
+std::int64_t record_count(const files::RecordFile& f) {
+  struct stat info{};
+  if (!f.is_open() || fstat(f.fd(), &info) != 0) return 0;
+  return (static_cast<std::int64_t>(info.st_size) + USER_RECORD_LENGTH / 2) / USER_RECORD_LENGTH;
+}
+
+}  // namespace
+
+void search_users(Session& s) {
+  UserSearch search;
+  for (;;) {
+    switch (search_menu(s, search)) {
+      case Step::Again:
+        continue;
+      case Step::Leave:
+        return;
+      case Step::List:
+        list_user_file(s, search);
+        return;
+    }
+  }
+}
+
+void list_user_file(Session& s, UserSearch& search) {
+  auto& st = s.st;
+  print_line(s, st.crlf + colour(s, 3) + blanks(5) + "User Name" + blanks(12) + "City/State" + blanks(14) +
+                    "Last Call" + blanks(2) + "Posts" + blanks(2) + "Reads");
+  print_line(s, colour(s, 4) + blanks(5) + rule(s) + colour(s, 6));
+  {
+    files::RecordFile f = open_user_file(s);
+    const std::int64_t count = record_count(f);
+    UserRecord rec;
+    for (std::int64_t n = 1; n <= count; ++n) {
+      st.scan_record_number = static_cast<int>(n);
+      if (!read_user_record(f, n, rec)) break;
+      // Deleted records begin with a blank; a record without a name holds
+      // no user.
+      const Text& name = rec.line(1);
+      if (name.empty() || name[0] == ' ') continue;
+      for (int k = 1; k <= USER_RECORD_LINES; ++k) st.work_lines[static_cast<std::size_t>(k)] = rec.line(k);
+      for (int i = times_listed(s, search); i > 0; --i)
+        if (!list_user_match(s, search)) return;
+    }
+  }
+  print_line(s, colour(s, 4) + blanks(5) + rule(s));
+  print_line(s, st.crlf + blanks(5) + colour(s, 5) + "Total Matches =" + colour(s, 7) + number_as_printed(search.matches));
+}
+
+bool list_user_match(Session& s, UserSearch& search) {
+  const auto& W = s.st.work_lines;
+  const Text& name = W[1];
+  const Text& city = W[3];
+  const Text& state = W[4];
+  print_line(s, colour(s, 2) + blanks(5) + name + blanks(21 - length(name)) + city + "/" + state +
+                    blanks(23 - length(city) - length(state)) + W[12] + blanks(7 - length(W[14])) + W[14] +
+                    blanks(7 - length(W[15])) + W[15]);
+  ++search.matches;
+  check_page_break(s);
+  check_output_keys(s);
+  return s.st.output_aborted == 0;
+}
+
+}  // namespace tw

@@ -1,0 +1,66 @@
+#include "core/config_items.h"
+#include "core/display.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/program.h"
+#include "core/text_util.h"
+#include "messages/posthall.h"
+#include "messages/posthall_internal.h"
+
+namespace tw::posthall {
+
+const Text& base_name(const Session& s, int base) {
+  static const Text none;
+  if (base < 0 || base > MESSAGE_BASES) return none;
+  return s.st.base_names[static_cast<std::size_t>(base)];
+}
+
+const Text& current_base_name(const Session& s) { return base_name(s, s.st.current_base); }
+
+Text base_key(int base) { return plain_number(base).substr(plain_number(base).size() - 1); }
+
+int base_of_key(const Text& key) {
+  if (key.size() != 1 || key[0] < '0' || key[0] > '9') return 0;
+  return key[0] == '0' ? PRIVATE_BASE : key[0] - '0';
+}
+
+bool ask_yes_no(Session& s, const Text& question, bool default_yes) {
+  print_text(s, question);
+  s.st.default_yes = default_yes ? TRUE_FLAG : FALSE_FLAG;
+  read_yes_no_abort(s);
+  return s.st.answer_yes != 0;
+}
+
+void read_name_field(Session& s, const Text& pretyped, int max) {
+  s.st.input_default = pretyped;
+  s.st.show_default = 1;
+  s.st.input_max = max;
+  s.st.capitalise_words = TRUE_FLAG;
+  s.st.refused_set = 1;
+  read_input_line(s);
+}
+
+void show_board_file(Session& s, const Text& stem) {
+  s.st.file_name = board_dir(s.st) + "\\" + stem;
+  show_text_file(s);
+}
+
+void hand_over_when_there(Session& s, const Text& file, const Text& target) {
+  s.st.last_error = 0;
+  if (program_exists(s, file)) hand_over(s, target);
+}
+
+bool caller_has(const Session& s, int right) { return has_right(s.st.access_word, right); }
+
+bool posts_allowed(const Session& s) {
+  const int base = s.st.current_base;
+  const int left = base >= 1 && base <= MESSAGE_BASES ? s.st.posts_left[static_cast<std::size_t>(base)] : 0;
+  return left >= 1 || caller_has(s, RIGHT_NO_POST_LIMIT);
+}
+
+void raise_record_counter(Session& s, int line) {
+  Text& counter = s.st.caller_lines[static_cast<std::size_t>(line)];
+  counter = plain_number(text_value(counter) + 1);
+}
+
+}  // namespace tw::posthall

@@ -1,0 +1,147 @@
+// POSTHALL: the message area. Ten message bases of one text file per
+// message under the message root, INDEX.MSB handing out the numbers, the
+// menu with its base list, posting and public replies, the reading loop
+// with its modes and read prompt, threads, deletes and moves, the
+// off-line packet with the protocol menu, and the reverse header scan.
+//
+// The reading commands pass control from step to step (set-up, loop head,
+// display, read prompt, next number, next base) through ReadStep values
+// that run_reading dispatches, so a long read never deepens the stack.
+// Routines that "never return" end in a control transfer (a hand-over or
+// the hang-up sequence).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/session.h"
+
+namespace tw {
+
+constexpr int MESSAGE_BASES = 10;
+constexpr int PRIVATE_BASE = 10;
+// The highest number a base can give out.
+constexpr int HIGHEST_MESSAGE_NUMBER = 32767;
+
+// POSTHALL's own values: zero whenever POSTHALL starts.
+struct MessageArea {
+  int personal_only = 0;
+  int offline_mode = 0;
+  std::array<int, MESSAGE_BASES + 1> saved_last_read{};
+  Text packet_name;
+  int packet_banner_shown = 0;
+  int packet_has_messages = 0;
+  int last_scanned_base = 0;
+  // The lines of the message the reading loop has open (its data file 2).
+  std::vector<Text> open_message;
+};
+
+// Where the reading goes next.
+enum class ReadStep {
+  SetUp,          // start_reading for current_base
+  LoopHead,       // reading_loop from its first step
+  LoopHeadFrom3,  // reading_loop without the bound checks (O, #, resume)
+  ReadPrompt,     // run_read_prompt
+  NextNumber,     // advance_to_next_message
+  NextBase,       // scan_next_base
+  MenuTop,        // the menu's loop top: the read is over
+};
+
+// ---- message-base files ------------------------------------------------
+
+// "00023"
+Text five_digit_number(int n);
+// message_root + base_dirs(base) + "\MSG" + five digits
+Text message_path(const Session& s, int base, int number);
+Text message_index_path(const Session& s);
+void create_message_index(Session& s);
+// high_numbers(1..10) from INDEX.MSB; false (last_error 53) when missing.
+bool load_message_index(Session& s);
+void save_message_index(Session& s);
+// Loads INDEX.MSB, creating it first when it is missing.
+void load_or_create_message_index(Session& s);
+// Gives out the next number of `base`: 0 when INDEX.MSB is missing and
+// `create_missing` is clear, or when the base is full. Skips a number
+// whose file is there all the same (an index made anew), so no message is
+// ever written over.
+int give_out_message_number(Session& s, int base, bool create_missing);
+void append_reply_entry(Session& s, const Text& file, int number);
+void delete_expired_message(Session& s, int base);
+void append_move_note(Session& s, const Text& file, const Text& note);
+
+// Values read back from a message file.
+// The numeric value of the last six characters of the subject line; 0
+// when they do not start with a digit or name no message number.
+int reference_number_of(const Text& subject_line);
+// 1-based position of the first "#" of the message's last line (0: none).
+int reply_list_position(const std::vector<Text>& lines);
+// The alias rule: the current base carries aliases.
+bool in_alias_base(const Session& s);
+bool may_use_base(const Session& s, int base);
+
+// ---- the menu ------------------------------------------------------------
+
+// The program body: arms the error trap, wires the sysop keys and the
+// log-off mail, and runs the menu for ever.
+[[noreturn]] void start_message_area(Session& s, MessageArea& m);
+void message_menu_top(Session& s, MessageArea& m);
+// The prompt and one command; returns when the loop top follows.
+void run_message_menu(Session& s, MessageArea& m);
+void show_base_list(Session& s);
+void toggle_message_auto_pause(Session& s);
+
+// ---- posting -------------------------------------------------------------
+
+void post_message(Session& s, MessageArea& m);
+// The public reply to the message being read (message_to and
+// message_reply_mode set by the caller).
+void write_reply_header(Session& s, MessageArea& m);
+void save_message(Session& s, MessageArea& m);
+
+// ---- reading -------------------------------------------------------------
+
+// Runs a read from `step` until the menu's loop top follows.
+void run_reading(Session& s, MessageArea& m, ReadStep step);
+ReadStep start_reading(Session& s, MessageArea& m);
+ReadStep reading_loop(Session& s, MessageArea& m, bool from_step_3);
+ReadStep show_message(Session& s, MessageArea& m);
+ReadStep advance_to_next_message(Session& s, MessageArea& m);
+ReadStep scan_next_base(Session& s, MessageArea& m);
+ReadStep run_read_prompt(Session& s, MessageArea& m);
+// read_count and reads_today as the counters keep them.
+void count_read(Session& s);
+void count_read_today(Session& s);
+
+// ---- threads, deletes and moves ------------------------------------------
+
+void read_thread(Session& s, MessageArea& m);
+void delete_own_message(Session& s, MessageArea& m);
+void delete_or_privatise_message(Session& s, MessageArea& m);
+void move_message(Session& s, MessageArea& m);
+
+// ---- off-line packet and protocol ------------------------------------------
+
+void show_packet_banner(Session& s, MessageArea& m);
+Text packet_text_path(const Session& s, const MessageArea& m);
+void append_to_packet(Session& s, MessageArea& m);
+void send_offline_packet(Session& s, MessageArea& m);
+void choose_protocol(Session& s);
+// Prints the "DL Time" line for download_size_text bytes.
+void estimate_download_time(Session& s);
+// Seconds a download of `bytes` takes at `cps` with `protocol`.
+long download_seconds(double bytes, int cps, int protocol);
+// The driver's command line for `file`, as the board shows and runs it.
+Text driver_command(const Session& s, const Text& file);
+// Runs the protocol driver on the caller's line; its exit status.
+int run_protocol_driver(Session& s, const Text& file);
+
+// ---- reverse header scan -----------------------------------------------------
+
+// Lists the headers newest first; returns the step the scan ends in (the
+// forward read's set-up).
+ReadStep scan_headers_reverse(Session& s, MessageArea& m);
+// The list line of one message.
+Text header_scan_line(int number, const Text& subject, const Text& date);
+
+}  // namespace tw

@@ -1,0 +1,78 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/tests/temp_dir.h"
+
+namespace tw::proc {
+namespace {
+
+using tw::testing::ScratchDir;
+
+TEST(RunTool, ArgumentsGoByArgvNeverThroughAShell) {
+  ScratchDir dir;
+  std::string out = dir.at("TMP");
+  EXPECT_EQ(run_tool({"/bin/echo", "a  b; touch " + dir.at("HACKED") + " $(id)"}, out), 0);
+  EXPECT_EQ(dir.read("TMP"), "a  b; touch " + dir.at("HACKED") + " $(id)\n");
+  EXPECT_FALSE(dir.has("HACKED"));
+}
+
+TEST(RunTool, ExitStatusRedirectionAndAppend) {
+  ScratchDir dir;
+  EXPECT_EQ(run_tool({"/bin/sh", "-c", "exit 3"}), 3);
+  EXPECT_EQ(run_tool({"/bin/sh", "-c", "kill -9 $$"}), 128 + 9);
+  EXPECT_EQ(run_tool({"/bin/echo", "one"}, dir.at("LOG")), 0);
+  EXPECT_EQ(run_tool({"/bin/echo", "two"}, dir.at("LOG"), true), 0);
+  EXPECT_EQ(dir.read("LOG"), "one\ntwo\n");
+  EXPECT_EQ(run_tool({"/bin/echo", "three"}, dir.at("LOG")), 0);
+  EXPECT_EQ(dir.read("LOG"), "three\n");
+  // The tool's standard input is empty, never the board's keyboard.
+  EXPECT_EQ(run_tool({"/bin/cat"}, dir.at("CAT")), 0);
+  EXPECT_EQ(dir.read("CAT"), "");
+}
+
+TEST(RunTool, NoPathSearchUnlessAsked) {
+  EXPECT_EQ(run_tool({"echo", "x"}), -1);
+  EXPECT_EQ(run_tool({"echo", "x"}, {}, false, true), 0);
+  EXPECT_EQ(run_tool({"/nonexistent/tool"}), -1);
+  EXPECT_EQ(run_tool({}), -1);
+}
+
+TEST(RunShell, RunsTheSysopsCommandLine) {
+  ScratchDir dir;
+  EXPECT_EQ(run_shell("echo $((1 + 2)) > /dev/null; echo done", dir.at("OUT")), 0);
+  EXPECT_EQ(dir.read("OUT"), "done\n");
+  EXPECT_EQ(run_shell("exit 5"), 5);
+}
+
+TEST(ExecProgram, KeepsOnlyTheNamedDescriptors) {
+  int kept = open("/dev/null", O_RDONLY);      // no close-on-exec of its own
+  int dropped = open("/dev/null", O_RDONLY);
+  ASSERT_GE(kept, 3);
+  ASSERT_GE(dropped, 3);
+  std::string check = "test -e /proc/self/fd/" + std::to_string(kept) + " && ! test -e /proc/self/fd/" +
+                      std::to_string(dropped);
+  pid_t pid = fork();
+  if (pid == 0) {
+    exec_program("/bin/sh", {"sh", "-c", check}, {kept});
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  // A failed exec returns its errno and leaves the kept one close-on-exec.
+  EXPECT_EQ(exec_program("/nonexistent/program", {}, {kept}), ENOENT);
+  EXPECT_TRUE(fcntl(kept, F_GETFD) & FD_CLOEXEC);
+  close(kept);
+  close(dropped);
+}
+
+}  // namespace
+}  // namespace tw::proc

@@ -1,0 +1,294 @@
+#include "standins/outside_programs.h"
+
+#include <array>
+#include <optional>
+#include <span>
+
+#include "core/config_items.h"
+#include "core/control.h"
+#include "core/display.h"
+#include "core/hangup.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/program.h"
+#include "core/records.h"
+#include "core/sysop_keys.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "platform/board_files.h"
+
+namespace tw::standins {
+namespace {
+
+[[noreturn]] void back_to_main(Session& s) {
+  s.st.entry_code = ENTRY_MENU;
+  hand_over(s, "MAIN");
+}
+
+Text padded(Text t, std::size_t width) {
+  if (t.size() < width) t.append(width - t.size(), ' ');
+  return t;
+}
+
+Text right(const Text& t, std::size_t width) {
+  return t.size() < width ? Text(width - t.size(), ' ') + t : t;
+}
+
+// ---- SYSOP -----------------------------------------------------------------
+
+// The sysop may drive the menu from the caller's line only when the one on
+// line holds the sysop's right; with an ordinary caller on line, the sysop
+// at the local keyboard runs it and the caller's keys are not taken.
+bool line_keys_allowed(const Session& s) {
+  return s.st.local_session || is_sysop_session(s) || has_right(s.st.access_word, RIGHT_SYSOP);
+}
+
+// One key from the local keyboard, upper-cased, in reply; the caller's
+// bytes are discarded meanwhile. The clock, carrier and key time-out are
+// watched as in any key wait.
+void read_local_menu_key(Session& s) {
+  update_online_seconds(s);
+  s.st.last_key_seconds = s.st.online_seconds;
+  for (;;) {
+    s.line.flush_input();
+    if (auto key = s.console.read_key()) {
+      if (key->extended()) {
+        if (key->scan == SCAN_ALT_F10) throw ShutdownTransfer{};
+        if (key->scan >= SCAN_F1 && key->scan <= SCAN_F10 && s.sysop_key) {
+          s.sysop_key(s, key->scan);
+          s.st.reply.clear();
+          return;
+        }
+        continue;
+      }
+      if (key->code == '\r') {
+        s.st.reply.clear();
+        print_line(s, "");
+        return;
+      }
+      if (key->code < 32) continue;
+      s.st.reply = upper_case_text(Text(1, static_cast<char>(key->code)));
+      print_line(s, s.st.reply);
+      return;
+    }
+    check_idle_and_carrier(s);
+    std::array<int, 2> fds{s.console.readable_fd(), s.line.readable_fd()};
+    s.clock.wait_readable(std::span<const int>(fds), 0.5);
+  }
+}
+
+struct SysopTool {
+  char key;
+  const char* program;
+  const char* what;
+};
+
+constexpr std::array<SysopTool, 4> SYSOP_TOOLS{{
+    {'P', "PURGEKIT", "Mass delete of user records"},
+    {'R', "ROSTER", "User editor"},
+    {'C', "CATALOG", "Transfer-file editor"},
+    {'F', "FILELIST", "Transfer section listings"},
+}};
+
+void show_sysop_menu(Session& s) {
+  print_line(s, s.st.crlf + colour(s, 7) + "Sysop Menu");
+  for (const SysopTool& t : SYSOP_TOOLS) {
+    print_line(s, colour(s, 3) + "[" + t.key + "] " + colour(s, 6) + padded(t.program, 10) + t.what);
+  }
+  print_line(s, colour(s, 3) + "[M] " + colour(s, 6) + padded("MAIN", 10) + "Main menu");
+  print_line(s, colour(s, 3) + "[G] " + colour(s, 6) + padded("Goodbye", 10) + "Log off");
+}
+
+// ---- XFER ------------------------------------------------------------------
+
+bool section_open(const Session& s, int section) {
+  return section >= 1 && section <= s.st.section_count && section < 16 && s.st.access_word >= 0 &&
+         (s.st.transfer_access & (1 << (section - 1))) != 0;
+}
+
+bool any_section_open(const Session& s) {
+  for (int sec = 1; sec <= s.st.section_count; ++sec) {
+    if (section_open(s, sec)) return true;
+  }
+  return false;
+}
+
+bool the_sysop(const Session& s) {
+  return is_sysop_session(s) ||
+         (s.st.caller_name == sysop_name(s.st) && has_right(s.st.access_word, RIGHT_SYSOP));
+}
+
+// Who may see a record: a private upload only its owner, its uploader and
+// the sysop; a held upload only a caller with every access bit.
+bool record_visible(const Session& s, const TransferRecord& r) {
+  if (r.line(1) == " " || r.line(1).empty()) return false;
+  switch (upload_mark(r.line(6))) {
+    case UploadMark::UPLOAD_PRIVATE:
+      return the_sysop(s) || upper_case_text(r.line(6)) == "!!" + upper_case_text(s.st.caller_name) ||
+             r.line(4) == s.st.caller_name;
+    case UploadMark::UPLOAD_HELD:
+      return s.st.access_word == 32767;
+    case UploadMark::UPLOAD_PUBLIC:
+      return true;
+  }
+  return false;
+}
+
+// The section's files, one line each in the on-screen listing's layout.
+void list_section(Session& s) {
+  int section = s.st.current_section;
+  print_line(s, s.st.crlf + colour(s, 7) + "Download Directory - " +
+                    s.st.section_names[static_cast<std::size_t>(section)] + " Files - Section " +
+                    Text(1, static_cast<char>('@' + section)));
+  print_line(s, colour(s, 2) + "#   Filename       Bytes  UL Date  DLs Description");
+  Text rule;
+  for (int i = 0; i < 78; ++i) rule += s.st.rule_char.empty() ? Text("-") : s.st.rule_char;
+  print_line(s, colour(s, 12) + rule + colour(s, 6));
+  s.st.line_count = 3;
+  s.st.output_aborted = FALSE_FLAG;
+  files::RecordFile f = open_xfer_file(s);
+  if (!f.is_open()) return;
+  int listed = 0;
+  for (std::int64_t n = 1; n <= f.count() && !s.st.output_aborted; ++n) {
+    TransferRecord r;
+    if (!read_transfer_record(f, n, r) || !record_visible(s, r)) continue;
+    Text line = padded(std::to_string(n), 4) + padded(r.line(1), 13) + right(r.line(2), 7) +
+                right(r.line(3), 10) + right(r.line(5), 4) + " " + r.line(6);
+    print_line(s, line);
+    ++listed;
+    check_page_break(s);
+    check_output_keys(s);
+  }
+  if (listed == 0) print_line(s, colour(s, 6) + "No files.");
+}
+
+// The visible record of the section whose file name is `name`.
+std::optional<TransferRecord> find_record(Session& s, const Text& name) {
+  files::RecordFile f = open_xfer_file(s);
+  if (!f.is_open()) return std::nullopt;
+  for (std::int64_t n = 1; n <= f.count(); ++n) {
+    TransferRecord r;
+    if (!read_transfer_record(f, n, r) || !record_visible(s, r)) continue;
+    if (upper_case_text(trim_and_squeeze(r.line(1))) == name) return r;
+  }
+  return std::nullopt;
+}
+
+void say_not_found(Session& s, const Text& name) {
+  print_line(s, s.st.crlf + colour(s, 1) + s.st.quote_char + name + s.st.quote_char + " " +
+                    not_found_text(s.st));
+}
+
+// Within a section: list it, then offer a look into one of its archives.
+void browse_section(Session& s, int section) {
+  s.st.current_section = section;
+  list_section(s);
+  for (;;) {
+    print_text(s, s.st.crlf + colour(s, 2) + "ZIP file to look into (ENTER for the sections) " +
+                      colour(s, 6) + prompt_tail(s.st) + " ");
+    s.st.input_mode = 4;
+    read_input_line(s);
+    Text name = upper_case_text(trim_and_squeeze(s.st.reply));
+    if (name.empty() || name == "\x03") return;
+    if (!name.ends_with(".ZIP")) {
+      print_line(s, s.st.crlf + colour(s, 1) + "Only ZIP archives can be looked into.");
+      continue;
+    }
+    std::optional<TransferRecord> r = find_record(s, name);
+    Text path = s.st.section_dirs[static_cast<std::size_t>(section)] + "\\" + name;
+    if (!r || !files::exists(path)) {
+      say_not_found(s, name);
+      continue;
+    }
+    if (!program_exists(s, "ARCPEEK")) {
+      print_line(s, s.st.crlf + colour(s, 1) + "The archive viewer is not on this board.");
+      continue;
+    }
+    archive_path(s.st) = path;
+    for (int i = 1; i <= TRANSFER_RECORD_LINES; ++i) s.st.transfer_lines[static_cast<std::size_t>(i)] = r->line(i);
+    hand_over(s, "ARCPEEK");
+  }
+}
+
+void show_sections(Session& s) {
+  print_line(s, s.st.crlf + colour(s, 7) + "Transfer Sections");
+  for (int sec = 1; sec <= s.st.section_count; ++sec) {
+    if (!section_open(s, sec)) continue;
+    print_line(s, colour(s, 3) + "(" + Text(1, static_cast<char>('@' + sec)) + ") " + colour(s, 6) +
+                      s.st.section_names[static_cast<std::size_t>(sec)]);
+  }
+  print_line(s, colour(s, 3) + "(Q) " + colour(s, 6) + "Quit to the main menu");
+}
+
+void not_installed(Session& s, const char* section) {
+  print_line(s, s.st.crlf + colour(s, 1) + "The " + section + " section is not installed on this board." +
+                    colour(s, 6));
+  back_to_main(s);
+}
+
+}  // namespace
+
+void sysop_menu(Session& s) {
+  show_sysop_menu(s);
+  for (;;) {
+    print_text(s, s.st.crlf + colour(s, 2) + "Sysop command " + colour(s, 6) + prompt_tail(s.st) + " ");
+    if (line_keys_allowed(s)) {
+      read_menu_key(s);
+    } else {
+      read_local_menu_key(s);
+    }
+    const Text key = s.st.reply;
+    if (key.empty() || key == "?") {
+      show_sysop_menu(s);
+      continue;
+    }
+    if (key == "M") back_to_main(s);
+    if (key == "G") confirm_log_off(s);
+    bool known = false;
+    for (const SysopTool& t : SYSOP_TOOLS) {
+      if (key[0] != t.key) continue;
+      known = true;
+      if (program_exists(s, t.program)) hand_over(s, t.program);
+      print_line(s, s.st.crlf + colour(s, 1) + t.program + " is not on this board.");
+    }
+    if (!known) show_invalid_command(s);
+  }
+}
+
+void transfer_section(Session& s) {
+  // Back from ARCPEEK (ENTRY_DOWNLOAD_DONE or ENTRY_DOWNLOAD_ABORTED; either
+  // may follow a good download) the caller is offered the sections again.
+  if (!any_section_open(s)) {
+    show_access_denied(s);
+    back_to_main(s);
+  }
+  show_sections(s);
+  for (;;) {
+    check_time_limit(s);
+    show_time_left_prefix(s);
+    print_text(s, colour(s, 2) + "Transfer section " + colour(s, 6) + prompt_tail(s.st) + " ");
+    read_menu_key(s);
+    const Text key = s.st.reply;
+    if (key.empty() || key == "?") {
+      show_sections(s);
+      continue;
+    }
+    if (key == "Q") back_to_main(s);
+    std::size_t at = s.st.access_letters.find(key[0]);
+    int section = at == Text::npos ? 0 : static_cast<int>(at) + 1;
+    if (!section_open(s, section)) {
+      show_invalid_command(s);
+      continue;
+    }
+    browse_section(s, section);
+    show_sections(s);
+  }
+}
+
+void doors_section(Session& s) { not_installed(s, "DOORS"); }
+
+void database_section(Session& s) { not_installed(s, "DATABASE"); }
+
+void ringback(Session& s) { back_to_main(s); }
+
+}  // namespace tw::standins

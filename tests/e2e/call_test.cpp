@@ -1,0 +1,46 @@
+// A call to the real board over the telnet line: TARNWAVE on the sample
+// board, the sysop's screen on a pty, a telnet caller. Scenarios of the
+// log-on, the menus and the sections go here or in a file of their own
+// beside it.
+#include <gtest/gtest.h>
+
+#include "tests/harness/harness.h"
+
+namespace tw::e2e {
+namespace {
+
+class CallScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!board.has_program("TARNWAVE")) GTEST_SKIP() << "TARNWAVE is not built";
+    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE");
+    ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
+  }
+
+  BoardDir board;
+  std::unique_ptr<LocalConsole> sysop;
+};
+
+TEST_F(CallScenario, TelnetCallerIsAnsweredAndTheBoardWaitsAgainAfterTheDrop) {
+  auto caller = Caller::dial(board.telnet_port());
+  ASSERT_TRUE(caller->expect("2400 baud connection at", 20));
+  ASSERT_TRUE(caller->expect("Would you like ANSI Color/Graphics (Y/n)? "));
+  caller->type("Y");
+  EXPECT_TRUE(caller->expect("Yes"));
+
+  caller->drop();
+  // Lost carrier: the hang-up sequence starts TARNWAVE afresh for the next call.
+  EXPECT_TRUE(sysop->expect("Waiting for Call", 20));
+  auto next = Caller::dial(board.telnet_port());
+  EXPECT_TRUE(next->expect("Would you like ANSI Color/Graphics (Y/n)? ", 20));
+}
+
+TEST_F(CallScenario, ShutdownKeyEndsTheBoard) {
+  sysop->press(FKey::AltF10);
+  int status = -1;
+  EXPECT_TRUE(sysop->wait_exit(10, &status)) << sysop->screen();
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace tw::e2e
