@@ -1,12 +1,13 @@
 # The two commands: `make run` starts the board on the sample board
-# directory, `make test` builds everything and runs every test.
+# directory, `make test` builds everything and runs every test. Both first
+# install the Debian packages the board needs (scripts/setup-deps.sh).
 BUILD := build
 BOARD := board
 
 .PHONY: run test build deps board bench clean
 
 deps:
-	@scripts/setup-deps.sh
+	@bash scripts/setup-deps.sh
 
 build: deps
 	@cmake --preset default >/dev/null
@@ -16,13 +17,17 @@ test: build
 	@ctest --preset default
 
 board: build
-	@scripts/make-board.sh $(BUILD)/bin $(BOARD)
+	@bash scripts/make-board.sh $(BUILD)/bin $(BOARD)
 
 run: board
+	@if [ ! -x $(BOARD)/TARNWAVE ]; then \
+	  echo "make run: TARNWAVE is not built yet (logon/ has no program); the board directory $(BOARD) is ready for it."; \
+	  exit 1; \
+	fi
 	@cd $(BOARD) && exec ./TARNWAVE
 
 bench: build
-	@bench/run.sh $(BUILD)
+	@bash bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -92,43 +92,76 @@ namespace {
 
 constexpr char kStateMagic[8] = {'T', 'W', 'S', 'T', 'A', 'T', 'E', '1'};
 constexpr std::uint32_t kStateVersion = 1;
+constexpr std::size_t kStateHeader = 8 + 4 + 8;
 
-void describe(std::string& d, const int&) { d += 'i'; }
-void describe(std::string& d, const double&) { d += 'r'; }
-void describe(std::string& d, const Text&) { d += 't'; }
-template <class T, std::size_t N> void describe(std::string& d, const std::array<T, N>&) {
-  d += '[' + std::to_string(N);
-  describe(d, T{});
-  d += ']';
+// A fingerprint of the field list (names, kinds and list lengths), worked
+// out by the compiler.
+constexpr std::uint64_t fnv(std::uint64_t h, const char* text) {
+  for (; *text; ++text) {
+    h ^= static_cast<unsigned char>(*text);
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+constexpr std::uint64_t fnv(std::uint64_t h, std::uint64_t n) {
+  for (int i = 0; i < 8; ++i) {
+    h ^= (n >> (8 * i)) & 0xFF;
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+template <class T> struct Kind;
+template <> struct Kind<int> {
+  static constexpr std::uint64_t mix(std::uint64_t h) { return fnv(h, "i"); }
+};
+template <> struct Kind<double> {
+  static constexpr std::uint64_t mix(std::uint64_t h) { return fnv(h, "r"); }
+};
+template <> struct Kind<Text> {
+  static constexpr std::uint64_t mix(std::uint64_t h) { return fnv(h, "t"); }
+};
+template <class T, std::size_t N> struct Kind<std::array<T, N>> {
+  static constexpr std::uint64_t mix(std::uint64_t h) { return Kind<T>::mix(fnv(fnv(h, "["), N)); }
+};
+
+constexpr std::uint64_t kLayoutFingerprint = [] {
+  std::uint64_t h = 1469598103934665603ULL;
+#define TW_MIX_FIELD(type, name) h = Kind<type>::mix(fnv(h, #name ":"));
+  SESSION_STATE_FIELDS(TW_MIX_FIELD)
+#undef TW_MIX_FIELD
+  return h;
+}();
+
+std::uint64_t layout_fingerprint() { return kLayoutFingerprint; }
+
+// The bytes a field takes.
+std::size_t size_of(const int&) { return 4; }
+std::size_t size_of(const double&) { return 8; }
+std::size_t size_of(const Text& t) { return 4 + t.size(); }
+template <class T, std::size_t N> std::size_t size_of(const std::array<T, N>& a) {
+  std::size_t n = 0;
+  for (const T& e : a) n += size_of(e);
+  return n;
 }
 
-std::uint64_t layout_fingerprint() {
-  static const std::uint64_t value = [] {
-    SessionState probe;
-    std::string d;
-    visit_fields(probe, [&d](const char* name, const auto& field) {
-      d += name;
-      d += ':';
-      describe(d, field);
-      d += ';';
-    });
-    std::uint64_t h = 1469598103934665603ULL;  // FNV-1a
-    for (unsigned char c : d) {
-      h ^= c;
-      h *= 1099511628211ULL;
-    }
-    return h;
-  }();
-  return value;
+std::size_t state_size(const SessionState& st) {
+  std::size_t n = kStateHeader;
+  visit_fields(st, [&n](const char*, const auto& field) { n += size_of(field); });
+  return n;
 }
 
+// Writes into memory already sized for it (state_size).
 struct Writer {
-  std::string out;
+  char* p;
+  void bytes(const void* b, std::size_t n) {
+    std::memcpy(p, b, n);
+    p += n;
+  }
   void u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i) *p++ = static_cast<char>((v >> (8 * i)) & 0xFF);
   }
   void u64(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 8; ++i) *p++ = static_cast<char>((v >> (8 * i)) & 0xFF);
   }
   void put(const int& v) { u32(static_cast<std::uint32_t>(v)); }
   void put(const double& v) {
@@ -138,12 +171,19 @@ struct Writer {
   }
   void put(const Text& t) {
     u32(static_cast<std::uint32_t>(t.size()));
-    out += t;
+    bytes(t.data(), t.size());
   }
   template <class T, std::size_t N> void put(const std::array<T, N>& a) {
     for (const T& e : a) put(e);
   }
 };
+
+void write_state(Writer& w, const SessionState& st) {
+  w.bytes(kStateMagic, 8);
+  w.u32(kStateVersion);
+  w.u64(layout_fingerprint());
+  visit_fields(st, [&w](const char*, const auto& field) { w.put(field); });
+}
 
 struct Reader {
   std::string_view in;
@@ -186,142 +226,138 @@ struct Reader {
   }
 };
 
+// Reads the state's bytes into st, field by field; false (st then holds
+// part of them) when they are not a whole state of this layout.
+bool read_state_into(std::string_view bytes, SessionState& st) {
+  Reader r{bytes};
+  if (!r.magic(kStateMagic) || r.u32() != kStateVersion || r.u64() != layout_fingerprint()) return false;
+  visit_fields(st, [&r](const char*, auto& field) { r.get(field); });
+  return r.ok && r.at == bytes.size();
+}
+
 }  // namespace
 
 std::string serialize_state(const SessionState& st) {
-  Writer w;
-  w.out.append(kStateMagic, 8);
-  w.u32(kStateVersion);
-  w.u64(layout_fingerprint());
-  visit_fields(st, [&w](const char*, const auto& field) { w.put(field); });
-  return std::move(w.out);
+  std::string out(state_size(st), '\0');
+  Writer w{out.data()};
+  write_state(w, st);
+  return out;
 }
 
-namespace {
-
-bool read_state(std::string_view bytes, SessionState& st) {
-  Reader r{bytes};
-  if (!r.magic(kStateMagic) || r.u32() != kStateVersion || r.u64() != layout_fingerprint()) return false;
+bool deserialize_state(const std::string& bytes, SessionState& st) {
   auto fresh = std::make_unique<SessionState>();
-  visit_fields(*fresh, [&r](const char*, auto& field) { r.get(field); });
-  if (!r.ok || r.at != bytes.size()) return false;
+  if (!read_state_into(bytes, *fresh)) return false;
   st = std::move(*fresh);
   return true;
 }
 
-}  // namespace
-
-bool deserialize_state(const std::string& bytes, SessionState& st) { return read_state(bytes, st); }
-
 // ---- the hand-over --------------------------------------------------------
 //
-// The sender writes the state and what the line needs into a sealed memfd,
-// names it in HANDOVER_ENV and execs; the receiver checks that the
-// descriptor is such a memfd, reads it, closes it and removes the variable.
+// The sender writes the line's descriptor and text and then the state into
+// a sealed memfd, names it in HANDOVER_ENV and execs; the receiver checks
+// that the descriptor is such a memfd, maps it, closes it and removes the
+// variable. Both sides map the memfd whole, so the state's bytes are
+// written and read in place, without copies or page faults one by one.
 
 namespace {
 
 constexpr char kHandoverMagic[8] = {'T', 'W', 'H', 'A', 'N', 'D', 'O', '1'};
 constexpr const char* kMemfdName = "tarnwave-state";
 
-// The line's descriptor and text, then the state's bytes to the end.
-std::string handover_payload(const SessionState& st, int line_fd, const std::string& line_info) {
-  Writer w;
-  w.out.append(kHandoverMagic, 8);
-  w.put(line_fd);
-  w.put(line_info);
-  w.out += serialize_state(st);
-  return std::move(w.out);
-}
-
-int write_all(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // -1 with errno set on failure. Close-on-exec until exec_program keeps it.
-int state_memfd(const std::string& payload) {
+int state_memfd(const SessionState& st, int line_fd, const std::string& line_info) {
+  std::size_t size = 8 + 4 + 4 + line_info.size() + state_size(st);
   int fd = memfd_create(kMemfdName, MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
-  if (int err = write_all(fd, payload)) {
+  void* map = MAP_FAILED;
+  if (ftruncate(fd, static_cast<off_t>(size)) == 0)
+    map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+  if (map == MAP_FAILED) {
+    int err = errno;
     ::close(fd);
     errno = err;
     return -1;
   }
+  Writer w{static_cast<char*>(map)};
+  w.bytes(kHandoverMagic, 8);
+  w.put(line_fd);
+  w.put(line_info);
+  write_state(w, st);
+  munmap(map, size);
   (void)fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
   return fd;
 }
 
-struct Handed {
-  std::unique_ptr<SessionState> state;  // null: nothing handed over
+// Only a memfd has seals: one sealed against writing is what a sender
+// leaves, and nobody can change it afterwards.
+bool our_memfd(int fd) {
+  int seals = fcntl(fd, F_GET_SEALS);
+  return seals >= 0 && (seals & F_SEAL_WRITE) && (seals & F_SEAL_SEAL);
+}
+
+// What the program before this one handed over, mapped.
+class Handed {
+ public:
+  Handed() {
+    const char* value = std::getenv(HANDOVER_ENV);
+    if (!value) return;
+    std::string text = value;
+    unsetenv(HANDOVER_ENV);
+    int fd = -1;
+    if (!text.empty() && text.size() < 8 && text.find_first_not_of("0123456789") == std::string::npos)
+      fd = std::atoi(text.c_str());
+    if (fd < 3 || !our_memfd(fd)) {
+      problem = "the hand-over names no state";
+      return;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+      size_ = static_cast<std::size_t>(st.st_size);
+      map_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    }
+    ::close(fd);
+    if (map_ == MAP_FAILED) {
+      problem = "the state handed over cannot be read";
+      return;
+    }
+    Reader r{bytes()};
+    if (r.magic(kHandoverMagic)) {
+      r.get(line_fd);
+      r.get(line_info);
+    }
+    if (!r.ok) {
+      problem = "the state handed over is of another version of the board";
+      line_fd = -1;
+      return;
+    }
+    state_at_ = r.at;
+  }
+  ~Handed() {
+    if (map_ != MAP_FAILED) munmap(map_, size_);
+  }
+  Handed(const Handed&) = delete;
+  Handed& operator=(const Handed&) = delete;
+
+  // Fills st (an empty state) with the state handed over; on a refusal st
+  // is empty again and the line is given up.
+  void take_state(SessionState& st) {
+    if (map_ == MAP_FAILED || !problem.empty()) return;
+    if (!read_state_into(bytes().substr(state_at_), st)) {
+      st = SessionState{};
+      problem = "the state handed over is of another version of the board";
+    }
+  }
+
   int line_fd = -1;
   std::string line_info;
   std::string problem;  // why a hand-over's state was refused
+
+ private:
+  std::string_view bytes() const { return {static_cast<const char*>(map_), size_}; }
+  void* map_ = MAP_FAILED;
+  std::size_t size_ = 0;
+  std::size_t state_at_ = 0;
 };
-
-bool our_memfd(int fd) {
-  char link[128] = {};
-  std::string proc = "/proc/self/fd/" + std::to_string(fd);
-  ssize_t n = readlink(proc.c_str(), link, sizeof link - 1);
-  std::string want = std::string("/memfd:") + kMemfdName;
-  if (n < 0 || std::string(link, static_cast<std::size_t>(n)).compare(0, want.size(), want) != 0) return false;
-  int seals = fcntl(fd, F_GET_SEALS);
-  return seals >= 0 && (seals & F_SEAL_WRITE);
-}
-
-Handed take_handed_state() {
-  Handed h;
-  const char* value = std::getenv(HANDOVER_ENV);
-  if (!value) return h;
-  std::string text = value;
-  unsetenv(HANDOVER_ENV);
-  int fd = -1;
-  if (!text.empty() && text.size() < 8 && text.find_first_not_of("0123456789") == std::string::npos)
-    fd = std::atoi(text.c_str());
-  if (fd < 3 || !our_memfd(fd)) {
-    h.problem = "the hand-over names no state";
-    return h;
-  }
-  // The memfd is sealed: its size is the payload's.
-  struct stat st_fd{};
-  std::string payload;
-  if (fstat(fd, &st_fd) == 0 && st_fd.st_size > 0) payload.resize(static_cast<std::size_t>(st_fd.st_size));
-  std::size_t got = 0;
-  while (got < payload.size()) {
-    ssize_t n = ::pread(fd, payload.data() + got, payload.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  payload.resize(got);
-  ::close(fd);
-  Reader r{payload};
-  int line_fd = -1;
-  std::string info;
-  if (r.magic(kHandoverMagic)) {
-    r.get(line_fd);
-    r.get(info);
-  }
-  auto st = std::make_unique<SessionState>();
-  if (!r.ok || !read_state(std::string_view(payload).substr(r.at), *st)) {
-    h.problem = "the state handed over is of another version of the board";
-    // Without its state the line is no use to this program.
-    if (r.ok && line_fd > 2) ::close(line_fd);
-    return h;
-  }
-  h.state = std::move(st);
-  h.line_fd = line_fd;
-  h.line_info = std::move(info);
-  return h;
-}
 
 // Execs the target of a hand-over; returns only when that failed, with
 // the errno.
@@ -332,7 +368,7 @@ int perform_hand_over(Session& s, const HandOverTransfer& t, const ExecFunction&
   int memfd = -1;
   if (t.kind == HandoverKind::HANDOVER_KEEP_STATE) {
     int line_fd = s.line.handover_fd();
-    memfd = state_memfd(handover_payload(s.st, line_fd, s.line.handover_info()));
+    memfd = state_memfd(s.st, line_fd, s.line.handover_info());
     if (memfd < 0) return errno;
     keep.push_back(memfd);
     if (line_fd >= 0) keep.push_back(line_fd);
@@ -440,14 +476,17 @@ int run_program_loop(Session& s, const ProgramHooks& hooks, const ExecFunction& 
 int run_board_program(int, char**, const char* program_name, const ProgramHooks& hooks) {
   // The line is a socket or a device: a caller gone shows as an error.
   signal(SIGPIPE, SIG_IGN);
-  Handed handed = take_handed_state();
-  std::unique_ptr<SerialLine> line = take_up_line(handed.line_fd, handed.line_info);
-  Session s(system_clock(), local_console(), *line);
-  if (handed.state) s.st = std::move(*handed.state);
-  start_program(s, program_name, hooks);
-  if (!handed.problem.empty())
-    s.console.write(Text(program_name) + ": " + handed.problem + "; starting without it.\r\n");
-  return run_program_loop(s, hooks, proc::exec_program);
+  auto handed = std::make_unique<Handed>();
+  std::unique_ptr<SerialLine> line = take_up_line(handed->line_fd, handed->line_info);
+  auto s = std::make_unique<Session>(system_clock(), local_console(), *line);
+  handed->take_state(s->st);
+  std::string problem = handed->problem;
+  // Without its state the line is no use to this program.
+  if (!problem.empty() && handed->line_fd >= 0) line->close();
+  handed.reset();
+  start_program(*s, program_name, hooks);
+  if (!problem.empty()) s->console.write(Text(program_name) + ": " + problem + "; starting without it.\r\n");
+  return run_program_loop(*s, hooks, proc::exec_program);
 }
 
 }  // namespace tw

@@ -57,6 +57,12 @@ class Session {
   Text replied_mail_file;
   Text replied_message_file;
   int mailbox_owner = 0;
+
+  // The on-screen transfer listing's own values: its two narrowing modes
+  // (set by the transfer section) and the records it listed.
+  int new_files_mode = 0;
+  int search_mode = 0;
+  int listed_count = 0;
 };
 
 }  // namespace tw

@@ -133,8 +133,9 @@ void estimate_download_time(Session& s);
 long download_seconds(double bytes, int cps, int protocol);
 // The driver's command line for `file`, as the board shows and runs it.
 Text driver_command(const Session& s, const Text& file);
-// Runs the protocol driver on the caller's line; its exit status.
-int run_protocol_driver(Session& s, const Text& file);
+// Sends `file` with the protocol driver on the caller's line; the
+// driver's exit status (-1 when it is not in the board directory).
+int send_with_protocol_driver(Session& s, const Text& file);
 
 // ---- reverse header scan -----------------------------------------------------
 

@@ -12,10 +12,11 @@
 namespace tw::files {
 
 // Resolves a DOS name to a Linux path: "\" and "/" separate components, a
-// drive letter is dropped, each existing component is matched without
-// regard to case, and components that do not exist yet keep the case given
-// (callers name new files in upper case). A relative name is relative to
-// the current directory.
+// drive letter is dropped, a trailing "." (no extension) is dropped, each
+// existing component is matched without regard to case. A new file in an
+// existing directory is named in upper case; below a missing directory the
+// names keep the case given. A relative name is relative to the current
+// directory.
 std::string resolve(const std::string& dos_name);
 
 bool exists(const std::string& dos_name);          // a regular file that can be read
@@ -60,8 +61,9 @@ class RecordFile {
   std::int64_t count() const;  // file length / record length
   // Record n; past the end or short: padded with NULs. false when n < 1.
   bool read(std::int64_t n, std::string& out) const;
-  // Writes exactly record_length bytes at record n (n <= count()+1 extends).
-  // 0 or the board's error number (63 for a bad record number).
+  // Writes record n, padded with NULs to record_length (n <= count()+1
+  // extends). 0 or the board's error number: 63 for a bad record number,
+  // 50 for bytes longer than a record.
   int write(std::int64_t n, const std::string& bytes);
   int fd() const { return fd_; }
 

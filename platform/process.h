@@ -16,8 +16,9 @@ int exec_program(const std::string& path, const std::vector<std::string>& args,
                  const std::vector<int>& keep_fds);
 
 // Runs argv[0] (a path; never looked up on PATH unless it has no "/" and
-// search_path is set), waits for it, and returns its exit status (or -1
-// when it could not start). stdout_path empty: output goes to /dev/null.
+// search_path is set), waits for it, and returns its exit status (128 + the
+// signal when one ended it, -1 when it could not start). Its standard input
+// is empty; stdout_path (a Linux path) empty: output goes to /dev/null.
 int run_tool(const std::vector<std::string>& argv, const std::string& stdout_path = {},
              bool append = false, bool search_path = false);
 

@@ -25,7 +25,8 @@ Text vote_line(const std::vector<Text>& lines, std::size_t at) { return at < lin
 
 // Every voter block of the file as its name line and nine vote lines; a
 // short last block reads its missing votes as "0".
-template <class PerBlock> std::vector<Text> rewrite_blocks(const std::vector<Text>& lines, PerBlock per_block) {
+template <class PerBlock>
+std::vector<Text> rewrite_blocks(const std::vector<Text>& lines, PerBlock per_block) {
   std::vector<Text> out;
   for (std::size_t at = 0; at < lines.size(); at += VOTER_LINES) {
     std::vector<Text> votes;
@@ -58,10 +59,10 @@ int choice_percent(long long count, long long total) {
 Text choice_display_line(const Session& s, int choice, const Text& line, long long total) {
   const Text count_text = line.size() > CHOICE_TEXT_WIDTH ? line.substr(CHOICE_TEXT_WIDTH) : Text();
   const Text percent = plain_number(choice_percent(choice_count(line), total));
-  const long long pad = std::max<long long>(
-      1, 6 - static_cast<long long>(count_text.size()) - static_cast<long long>(percent.size()));
-  return colour(s, 2) + number_as_printed(choice) + ") " + line + Text(static_cast<std::size_t>(pad), ' ') +
-         percent + "%";
+  const long long pad =
+      std::max<long long>(1, 6 - static_cast<long long>(count_text.size()) - static_cast<long long>(percent.size()));
+  return colour(s, 2) + number_as_printed(choice) + ") " + line + Text(static_cast<std::size_t>(pad), ' ') + percent +
+         "%";
 }
 
 int issue_group(const Text& header, int access_word) {

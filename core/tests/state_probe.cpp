@@ -4,7 +4,8 @@
 // PROBE_OUT, and in PROBE_OUT.REPORT its own name, whether the hand-over
 // variable is still set, its open descriptors above 2, and whether the
 // line's descriptor (PROBE_LINE_FD) is open, greeting the caller on it;
-// through PROBE_HWM its peak resident memory.
+// through PROBE_HWM its peak resident memory; through PROBE_CHAIN it first
+// hands over to itself that many times (started afresh with PROBE_FRESH).
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +27,15 @@ void report_peak_memory(const char* path) {
 }
 
 void report(tw::Session& s) {
+  // PROBE_CHAIN=n: hand the state on to STATEPROBE n more times first.
+  if (const char* chain = std::getenv("PROBE_CHAIN")) {
+    int left = std::atoi(chain);
+    if (left > 0) {
+      setenv("PROBE_CHAIN", std::to_string(left - 1).c_str(), 1);
+      if (std::getenv("PROBE_FRESH")) tw::start_fresh(s, "STATEPROBE");
+      tw::hand_over(s, "STATEPROBE");
+    }
+  }
   if (const char* hwm = std::getenv("PROBE_HWM")) report_peak_memory(hwm);
   const char* out = std::getenv("PROBE_OUT");
   if (!out) return;

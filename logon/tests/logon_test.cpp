@@ -52,6 +52,16 @@ TEST_F(LogOn, TypeAheadLogsOnWithoutThePasswordPrompt) {
   EXPECT_TRUE(is_stored_password(s.st.caller_lines[8]));
 }
 
+TEST_F(LogOn, PasswordKeptInTheClearByAnOlderFile) {
+  UserRecord r = user("John Smith");
+  r.line(8) = "Secret";  // written as an older board did, past the hashing writer
+  std::string raw;
+  ASSERT_TRUE(build_record(r.lines, USER_RECORD_LENGTH, raw));
+  ASSERT_EQ(0, open_user_file(s).write(2, raw));
+  EXPECT_TRUE(log_on({"John Smith;SECRET\r"}).kept("MAIN.EXE"));
+  EXPECT_TRUE(is_stored_password(s.st.caller_lines[8]));  // never carried on in the clear
+}
+
 struct TriesCase {
   const char* what;
   std::vector<const char*> typed;

@@ -160,16 +160,30 @@ TEST_F(LogonScenario, LineDroppedDuringTheLogoffScreen) {
   for (int i = 1; i <= 3000; ++i) cb += "Good-bye screen line " + std::to_string(i) + " of the board's log-off\r\n";
   board.write_file("CB", cb);
   auto caller = call();
-  caller->type("John Smith\r");
-  ASSERT_TRUE(caller->expect("System Password > "));
-  sysop->press(FKey::F9);  // the sysop ends the call in order
-  ASSERT_TRUE(caller->expect("Good-bye screen line 1 "));
+  const bool main_built = board.has_program("MAIN");
+  if (main_built) {
+    // Logged on and at MAIN's first question: the sysop ends the call in order.
+    caller->type("John Smith;secret\r");
+    ASSERT_TRUE(caller->expect("(Y/n)? ", 20));
+  } else {
+    caller->type("John Smith\r");
+    ASSERT_TRUE(caller->expect("System Password > "));
+  }
+  sysop->press(FKey::F9);
+  ASSERT_TRUE(caller->expect("Good-bye screen line 1 ", 20));
   caller->drop();
   EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
   EXPECT_EQ("", board.read_file("ERROR.LOG"));
   EXPECT_EQ(std::string::npos, sysop->out().plain().find("Elapsed time is"));
+  if (main_built) {
+    // The log-off screen switched paging off; the saved choice is the caller's.
+    const auto john = user_file_record(board.read_file("USERFILE.DAT"), 1);
+    ASSERT_GE(john.size(), 19u);
+    EXPECT_EQ("1", john[18]);
+    EXPECT_EQ("6", john[12]);
+    EXPECT_EQ(1, lines_starting(board.read_file("CALLER.LOG"), "John Smith  "));
+  }
   auto next = call();  // the board answers the next call
-  SUCCEED();
 }
 
 TEST_F(LogonScenario, LocalLogOnStaysAtTheKeyboard) {
@@ -178,7 +192,11 @@ TEST_F(LogonScenario, LocalLogOnStaysAtTheKeyboard) {
   sysop->type("N");
   ASSERT_TRUE(sysop->expect(kNamePrompt, 20));
   sysop->type("John Smith;secret\r");
-  if (!board.has_program("MAIN")) {
+  if (board.has_program("MAIN")) {
+    ASSERT_TRUE(sysop->expect("(Y/n)? ", 20));
+    sysop->press(FKey::F9);
+    ASSERT_TRUE(sysop->expect("Elapsed time is", 20));
+  } else {
     ASSERT_TRUE(sysop->expect("\"MAIN.EXE\" not found."));
   }
   ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
@@ -215,24 +233,13 @@ TEST_F(LogonScenario, SysopKeyHandsOverWithTheSysopsRecord) {
   EXPECT_EQ("6", saved[12]);
 }
 
-TEST_F(LogonScenario, TmpF10InTarnwave) {
-  sysop->type("L");
-  ASSERT_TRUE(sysop->expect("Would you like ANSI Color/Graphics (Y/n)? ", 20));
-  sysop->type("N");
-  ASSERT_TRUE(sysop->expect(kNamePrompt, 20));
-  sysop->out().settle(0.5, 5);
-  sysop->press(FKey::F9);
-  ASSERT_TRUE(sysop->expect("Elapsed time is", 30));
-  ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
-}
-
 class MidnightScenario : public LogonScenario {
  protected:
   void start() override {
     board.write_file("EVENT.BAT", "#!/bin/sh\necho ran >> EVENTRAN.TXT\n");
     chmod(board.file("EVENT.BAT").c_str(), 0755);
     StartOptions o;
-    o.start_at = "2026-12-27 23:59:05";
+    o.start_at = "2026-12-27 23:58:40";
     sysop = std::make_unique<LocalConsole>(board, "TARNWAVE", o);
     ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
   }
@@ -242,8 +249,8 @@ TEST_F(MidnightScenario, CallAcrossMidnightRunsTheDailyEvent) {
   auto caller = Caller::dial(board.telnet_port());
   ASSERT_TRUE(caller->expect("Would you like ANSI Color/Graphics (Y/n)? ", 20));
   EXPECT_EQ("", board.read_file("EVENTRAN.TXT"));  // not run before the call
-  // A minute of the board's clock: the call now runs past midnight.
-  std::this_thread::sleep_for(std::chrono::seconds(6));
+  // Eighty seconds of the board's clock: the call now runs past midnight.
+  std::this_thread::sleep_for(std::chrono::seconds(8));
   caller->type("N");
   answer(*caller, kNamePrompt, "John Smith;secret\r");
   if (board.has_program("MAIN")) {

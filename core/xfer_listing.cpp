@@ -1,0 +1,166 @@
+// The on-screen listing of a transfer section.
+#include "core/xfer_listing.h"
+
+#include <sys/stat.h>
+
+#include "core/config_items.h"
+#include "core/display.h"
+#include "core/output.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+
+namespace tw {
+
+namespace {
+
+constexpr std::size_t RULE_LENGTH = 78;
+constexpr std::size_t DESCRIPTION_INDENT = 39;
+constexpr int HEADING_LINES = 5;
+constexpr int ALL_ACCESS = 32767;
+
+Text left_in(Text t, std::size_t width) {
+  if (t.size() < width) t.append(width - t.size(), ' ');
+  return t;
+}
+
+Text right_in(const Text& t, std::size_t width) {
+  return t.size() < width ? Text(width - t.size(), ' ') + t : t;
+}
+
+// A description line worth a line of its own.
+bool continues(const Text& description) {
+  return description.size() > 2 && !description.starts_with("  ");
+}
+
+bool section_usable(const Session& s, int section) {
+  return section >= 1 && section < static_cast<int>(s.st.access_bits.size()) - 1 &&
+         has_right(s.st.transfer_access, s.st.access_bits[static_cast<std::size_t>(section)]);
+}
+
+const Text& section_name(const Session& s, int section) {
+  static const Text none;
+  if (section < 0 || section >= static_cast<int>(s.st.section_names.size())) return none;
+  return s.st.section_names[static_cast<std::size_t>(section)];
+}
+
+// A record uploaded before since_date (new-files mode).
+bool older_than_wanted(Session& s, const TransferRecord& rec) {
+  s.st.reply = rec.line(3);
+  convert_date_to_yymmdd(s);
+  return text_real_value(s.st.reply) < s.st.since_date;
+}
+
+// Lists current_section from record 1. true when the caller aborted.
+bool list_section(Session& s) {
+  auto& st = s.st;
+  files::RecordFile f = open_xfer_file(s);
+  const std::int64_t count = transfer_record_count(f);
+  st.loop_index = 1;
+  check_output_keys(s);
+  const bool plain = !s.new_files_mode && !s.search_mode;
+  for (; st.loop_index <= count && !st.output_aborted; ++st.loop_index) {
+    TransferRecord rec;
+    read_transfer_record(f, st.loop_index, rec);
+    for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) st.transfer_lines[static_cast<std::size_t>(k)] = rec.line(k);
+    if (!record_shown_to_caller(s, rec)) continue;
+    if (s.new_files_mode) {
+      if (older_than_wanted(s, rec)) continue;
+      s.listed_count += 1;
+    }
+    if (rec.is_deleted()) continue;
+    check_output_keys(s);
+    if (st.output_aborted) return true;
+
+    const std::vector<Text> lines = directory_line_texts(rec, st.loop_index);
+    Text text = lines[0];
+    for (std::size_t i = 1; i < lines.size(); ++i) text += st.crlf + lines[i];
+    if (s.search_mode) {
+      const std::size_t at = upper_case_text(text).find(st.file_name);
+      if (at == Text::npos) continue;
+      show_directory_header(s);
+      s.listed_count += 1;
+      text.insert(at + st.file_name.size(), colour(s, 6));
+      text.insert(at, colour(s, 3));
+    }
+    show_directory_header(s);
+    if (plain) s.listed_count += 1;
+    st.line_count += static_cast<int>(lines.size()) - 1;
+    print_line(s, text);
+    check_page_break(s);
+    check_output_keys(s);
+  }
+  return st.output_aborted != 0;
+}
+
+}  // namespace
+
+std::int64_t transfer_record_count(const files::RecordFile& f) {
+  struct stat info {};
+  if (!f.is_open() || ::fstat(f.fd(), &info) != 0) return 0;
+  return (static_cast<std::int64_t>(info.st_size) + TRANSFER_RECORD_LENGTH / 2) / TRANSFER_RECORD_LENGTH;
+}
+
+std::vector<Text> directory_line_texts(const TransferRecord& rec, long long number) {
+  std::vector<Text> out;
+  out.push_back(left_in(plain_number(number), 4) + left_in(rec.line(1), 13) + right_in(rec.line(2), 7) +
+                right_in(rec.line(3), 10) + right_in(rec.line(5), 4) + " " + rec.line(6));
+  for (int k = 7; k <= 8; ++k) {
+    if (continues(rec.line(k))) out.push_back(Text(DESCRIPTION_INDENT, ' ') + rec.line(k));
+  }
+  return out;
+}
+
+bool private_upload_hidden(const Session& s, const TransferRecord& rec) {
+  const auto& st = s.st;
+  return upload_mark(rec.line(6)) == UploadMark::UPLOAD_PRIVATE && st.caller_name != sysop_name(st) &&
+         upper_case_text(rec.line(6)) != "!!" + upper_case_text(st.caller_name) &&
+         rec.line(4) != st.caller_name;
+}
+
+bool record_shown_to_caller(const Session& s, const TransferRecord& rec) {
+  switch (upload_mark(rec.line(6))) {
+    case UploadMark::UPLOAD_PRIVATE:
+      return !private_upload_hidden(s, rec);
+    case UploadMark::UPLOAD_HELD:
+      return s.st.access_word == ALL_ACCESS;
+    case UploadMark::UPLOAD_PUBLIC:
+      break;
+  }
+  const Text& name = rec.line(1);
+  return !(s.new_files_mode && name.starts_with("DIR-") && name.ends_with("TXT"));
+}
+
+void show_directory_header(Session& s) {
+  auto& st = s.st;
+  if (st.heading_done) return;
+  const int section = st.current_section;
+  const char* title = s.search_mode      ? "Search Download Directory"
+                      : s.new_files_mode ? "New Download Directory"
+                                         : "Download Directory";
+  print_line(s, st.crlf + colour(s, 7) + title + " - " + section_name(s, section) + " Files -" + " Section" +
+                    " " + Text(1, static_cast<char>(64 + section)));
+  print_line(s, st.crlf + colour(s, 2) + "#   Filename       Bytes  UL Date  DLs Description");
+  Text rule;
+  for (std::size_t i = 0; i < RULE_LENGTH; ++i) rule += st.rule_char;
+  print_line(s, colour(s, 12) + rule + colour(s, 6));
+  st.line_count += HEADING_LINES;
+  st.heading_done = TRUE_FLAG;
+}
+
+void list_download_directory(Session& s) {
+  auto& st = s.st;
+  s.listed_count = 0;
+  // One section, or (from section 0) the first the caller may use; with
+  // all_sections every further usable section follows.
+  bool go_on = true;
+  if (st.current_section != 0) go_on = !list_section(s) && st.all_sections;
+  while (go_on) {
+    st.heading_done = FALSE_FLAG;
+    st.current_section += 1;
+    if (st.current_section > st.section_count) break;
+    if (section_usable(s, st.current_section)) go_on = !list_section(s) && st.all_sections;
+  }
+  if (st.all_sections) st.current_section = 0;
+}
+
+}  // namespace tw

@@ -1,0 +1,69 @@
+// The reverse header scan: one line per message of the current base,
+// newest first, then the forward read.
+#include "core/config_items.h"
+#include "core/display.h"
+#include "core/output.h"
+#include "core/records.h"
+#include "core/text_util.h"
+#include "messages/posthall.h"
+#include "messages/posthall_internal.h"
+
+namespace tw {
+
+using namespace posthall;
+
+namespace {
+
+constexpr std::size_t NUMBER_WIDTH = 6;
+constexpr std::size_t SUBJECT_WIDTH = 50;
+
+Text padded(Text text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+Text from_seventh(const Text& line) { return line.size() > 6 ? line.substr(6) : Text(); }
+
+}  // namespace
+
+Text header_scan_line(int number, const Text& subject, const Text& date) {
+  return padded(plain_number(number), NUMBER_WIDTH) + "  " + padded(subject.substr(0, SUBJECT_WIDTH), SUBJECT_WIDTH) +
+         date;
+}
+
+ReadStep scan_headers_reverse(Session& s, MessageArea&) {
+  auto& st = s.st;
+  print_line(s, st.crlf + colour(s, 6) + Text(24, ' ') + "Reverse Message Header Scan" + colour(s, 4) + st.crlf);
+  show_abort_hint(s);
+  print_line(s, st.crlf + colour(s, 2) + "Msg#    Subject" + Text(43, ' ') + "Posted");
+  Text rule;
+  for (int i = 0; i < 77; ++i) rule += st.rule_char;
+  print_line(s, colour(s, 16) + rule + colour(s, 6));
+  load_or_create_message_index(s);
+  st.line_count = 0;
+  st.high_number = st.high_numbers[static_cast<std::size_t>(st.current_base)];
+  st.low_number = std::max(1, st.high_number - st.max_messages);
+  const bool show_dates = !in_alias_base(s) || st.caller_name == sysop_name(st);
+  for (;;) {
+    check_page_break(s);
+    st.last_error = 0;
+    st.file_name = message_path(s, st.current_base, st.high_number);
+    std::vector<Text> lines;
+    if (open_file_for_input(s, lines)) {
+      std::size_t at = 0;
+      while (at < lines.size() && lines[at].find("Subj") == Text::npos) ++at;
+      const Text subject = at < lines.size() ? from_seventh(lines[at]) : Text();
+      const Text date = at + 1 < lines.size() ? from_seventh(lines[at + 1]) : Text();
+      st.scratch_text = header_scan_line(st.high_number, subject, show_dates ? date : Text());
+      show_text_line(s);
+      if (st.output_aborted) return ReadStep::SetUp;
+    }
+    if (st.low_number >= st.high_number) {
+      print_line(s, st.crlf + colour(s, 1) + "End of" + " Message" + " header scan.");
+      return ReadStep::SetUp;
+    }
+    st.high_number -= 1;
+  }
+}
+
+}  // namespace tw

@@ -1,0 +1,190 @@
+// The off-line packet: every new message of the current and the higher
+// bases collected into one text file, packed with PKZIP, sent with the
+// protocol driver, and the question whether the advanced last-read
+// pointers stay. Also POSTHALL's protocol menu and the download estimate.
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "core/config_items.h"
+#include "core/errors.h"
+#include "core/input.h"
+#include "core/modem.h"
+#include "core/output.h"
+#include "core/program.h"
+#include "core/protocol_driver.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "messages/posthall.h"
+#include "messages/posthall_internal.h"
+#include "platform/board_files.h"
+#include "platform/process.h"
+
+namespace tw {
+
+using namespace posthall;
+
+namespace {
+
+constexpr const char* CRLF = "\r\n";
+constexpr const char* PROTOCOL_KEYS = "CKYZ";
+
+Text rule(const Session& s) {
+  Text line;
+  for (int i = 0; i < 67; ++i) line += s.st.rule_char;
+  return line;
+}
+
+Text packet_stem(const Session& s, const MessageArea& m) { return work_dir(s.st) + "\\" + m.packet_name; }
+
+bool protocol_chosen(const Session& s) { return s.st.protocol >= 1 && s.st.protocol <= 4; }
+
+std::vector<std::string> words_of(const Text& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// A half goes to the even neighbour.
+long round_half_even(double x) {
+  const double below = std::floor(x);
+  const double rest = x - below;
+  long n = static_cast<long>(below);
+  if (rest > 0.5 || (rest == 0.5 && n % 2 != 0)) ++n;
+  return n;
+}
+
+// The archive could not be made: nothing goes to the caller, so the
+// pointers go back and the text file does not grow into the next packet.
+void give_up_packet(Session& s, MessageArea& m) {
+  print_line(s, s.st.crlf + colour(s, 1) + "Sorry, the message packet could not be made.");
+  files::remove_file(packet_stem(s, m) + ".TXT");
+  for (int i = 1; i <= MESSAGE_BASES; ++i)
+    s.st.last_read[static_cast<std::size_t>(i)] = m.saved_last_read[static_cast<std::size_t>(i)];
+}
+
+}  // namespace
+
+void show_packet_banner(Session& s, MessageArea& m) {
+  if (m.packet_banner_shown) return;
+  print_line(s, s.st.crlf + colour(s, 4) + rule(s) + colour(s, 2));
+  m.packet_name = zip_name_prefix(s.st).substr(0, 4) + "MSGS";
+  print_line(s, colour(s, 6) + "Collecting all new messages... " + "Get ready to DL the file " + m.packet_name + ".ZIP");
+  print_line(s, colour(s, 4) + rule(s) + colour(s, 2));
+  m.packet_banner_shown = TRUE_FLAG;
+}
+
+Text packet_text_path(const Session& s, const MessageArea& m) { return packet_stem(s, m) + ".TXT"; }
+
+void append_to_packet(Session& s, MessageArea& m) {
+  const auto& st = s.st;
+  Text bytes = Text(" ") + CRLF + CRLF + current_base_name(s) + " Message #" + number_as_printed(st.current_number) +
+               " of" + number_as_printed(st.high_number) + CRLF;
+  for (const auto& line : m.open_message) bytes += line + CRLF;
+  const Text path = packet_text_path(s, m);
+  trapped(s, [&] { return files::append(path, bytes); });
+}
+
+void send_offline_packet(Session& s, MessageArea& m) {
+  auto& st = s.st;
+  clear_screen(s);
+  m.offline_mode = FALSE_FLAG;
+  m.packet_has_messages = FALSE_FLAG;
+  print_line(s, colour(s, 3) + "ZIPping up your messages...." + st.crlf);
+  const Text stem = packet_stem(s, m);
+  const std::string pkzip = resolve_program(s, "PKZIP");
+  if (!pkzip.empty()) proc::run_tool({pkzip, "-m", stem, stem + ".TXT"});
+  st.file_name = stem + ".ZIP";
+  if (!files::exists(st.file_name)) return give_up_packet(s, m);
+
+  if (!protocol_chosen(s)) {
+    st.protocol = 0;
+    choose_protocol(s);
+    if (st.bad_answer) return;
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(files::resolve(st.file_name), ec);
+  download_size_text(st) = plain_number(ec ? 0 : static_cast<long long>(size));
+  estimate_download_time(s);
+  print_line(s, st.crlf + st.crlf + colour(s, 5) +
+                    "Ready to Send file. Enter Receive mode now. Ctrl X twice will Abort." + colour(s, 17));
+  update_online_seconds(s);
+  st.last_key_seconds = st.online_seconds;
+  const Text file = st.file_name;
+  wait_seconds(s, 2);
+  if (!st.local_session) {
+    send_with_protocol_driver(s, file);
+    open_modem_port(s);
+    show_status_line(s);
+    local_write(s, st.esc_bracket + plain_number(st.screen_lines - 1) + ";1H");
+  }
+  if (ask_yes_no(s, st.crlf + colour(s, 1) + "Do you wish to update your high message read: " + st.yes_no_suffix,
+                 true))
+    return;
+  for (int i = 1; i <= MESSAGE_BASES; ++i)
+    st.last_read[static_cast<std::size_t>(i)] = m.saved_last_read[static_cast<std::size_t>(i)];
+}
+
+void choose_protocol(Session& s) {
+  auto& st = s.st;
+  for (;;) {
+    clear_screen(s);
+    print_line(s, "");
+    for (int k = 1; k <= 4; ++k)
+      print_line(s, colour(s, 3) + "(" + PROTOCOL_KEYS[k - 1] + ") " + colour(s, 6) +
+                        st.protocol_names[static_cast<std::size_t>(k)]);
+    print_text(s, st.crlf + colour(s, 2) + "PROTOCOL " + colour(s, 6) + prompt_tail(st) + " ");
+    read_menu_key(s);
+    const auto at = Text(PROTOCOL_KEYS).find(st.reply);
+    if (st.reply.size() != 1 || at == Text::npos) continue;
+    st.protocol = static_cast<int>(at) + 1;
+    print_line(s, st.crlf + colour(s, 3) + "Protocol now set to: " + colour(s, 2) +
+                      st.protocol_names[static_cast<std::size_t>(st.protocol)]);
+    print_text(s, st.crlf + "Is this the protocol you want? (Yes/no/abort) " + colour(s, 6) + prompt_tail(st) + " ");
+    st.default_yes = TRUE_FLAG;
+    read_yes_no_abort(s);
+    if (st.answer_no) continue;
+    clear_screen(s);
+    return;
+  }
+}
+
+long download_seconds(double bytes, int cps, int protocol) {
+  const double factor = protocol <= 2 ? 0.75 : 0.9;
+  return round_half_even(bytes / (cps * factor));
+}
+
+void estimate_download_time(Session& s) {
+  // A line speed that gives no characters per second gives no estimate.
+  if (s.st.line_cps <= 0) return;
+  const long seconds =
+      download_seconds(static_cast<double>(text_value(download_size_text(s.st))), s.st.line_cps, s.st.protocol);
+  const long minutes = seconds / 60;
+  const long rest = seconds % 60;
+  print_text(s, "DL Time    :" + number_as_printed(minutes) + " min");
+  if (minutes != 1) print_text(s, "s");
+  print_text(s, number_as_printed(rest) + " sec");
+  if (rest != 1) print_line(s, "s");
+}
+
+Text driver_command(const Session& s, const Text& file) {
+  const auto& st = s.st;
+  const int p = protocol_chosen(s) ? st.protocol : 0;
+  return protocol_driver(st) + " CON port" + number_as_printed(st.port_number) + " handshake both" +
+         st.protocol_send_options[static_cast<std::size_t>(p)] + file;
+}
+
+int send_with_protocol_driver(Session& s, const Text& file) {
+  const auto& st = s.st;
+  const std::string driver = resolve_program(s, protocol_driver(st));
+  if (driver.empty()) return -1;
+  // The words of the command line, the file as one word whatever it holds.
+  std::vector<std::string> argv{driver, "CON", "port", plain_number(st.port_number), "handshake", "both"};
+  const int p = protocol_chosen(s) ? st.protocol : 0;
+  for (auto& w : words_of(st.protocol_send_options[static_cast<std::size_t>(p)])) argv.push_back(w);
+  argv.push_back(file);
+  return run_protocol_driver(s, argv);
+}
+
+}  // namespace tw

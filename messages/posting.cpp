@@ -1,0 +1,164 @@
+// Posting: a new message from the menu and the public reply to the
+// message being read; the header, the confirmation, the line editor and
+// the save with its number, reply entry, retention and counters.
+#include "core/config_items.h"
+#include "core/errors.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "mail/editor.h"
+#include "messages/posthall.h"
+#include "messages/posthall_internal.h"
+#include "platform/board_files.h"
+
+namespace tw {
+
+using namespace posthall;
+
+namespace {
+
+constexpr int NAME_FIELD_MAX = 25;
+constexpr int SUBJECT_MAX = 38;
+constexpr const char* CRLF = "\r\n";
+
+const Text& label(const Session& s, int k) { return s.st.header_labels[static_cast<std::size_t>(k)]; }
+
+// The alias typed in the alias base; false when the caller left it empty.
+bool ask_alias(Session& s) {
+  print_text(s, label(s, 1));
+  read_name_field(s, s.st.caller_name, NAME_FIELD_MAX);
+  if (s.st.reply.empty()) return false;
+  s.st.work_lines[1] = s.st.reply;
+  return true;
+}
+
+// A full base can take no message: said before the caller types one.
+bool base_is_full(Session& s) {
+  if (!load_message_index(s)) return false;
+  if (s.st.high_numbers[static_cast<std::size_t>(s.st.current_base)] < HIGHEST_MESSAGE_NUMBER) return false;
+  print_line(s, s.st.crlf + colour(s, 1) + "This message base is full.");
+  return true;
+}
+
+enum class Header { Written, Again, NewPostAgain, GivenUp };
+
+// The common part of a post and a reply, from the header to the editor.
+Header enter_message(Session& s, MessageArea& m) {
+  auto& st = s.st;
+  const bool reply = st.message_reply_mode != 0;
+  set_message_header_labels(s);
+  if (st.message_to == st.caller_name) st.message_to = public_to_name(st);
+  if (reply) {
+    const Text heading = st.crlf + current_base_name(s) + " Message" + st.crlf + st.crlf + label(s, 0) + st.message_to;
+    if (in_alias_base(s)) {
+      print_line(s, heading);
+      if (!ask_alias(s)) return Header::GivenUp;
+    } else {
+      print_line(s, heading + st.crlf + label(s, 1) + st.caller_name);
+    }
+  }
+  print_text(s, label(s, 2));
+  s.st.input_default = st.mail_subject;
+  s.st.show_default = 1;
+  s.st.input_max = SUBJECT_MAX;
+  s.st.capitalise_words = TRUE_FLAG;
+  read_input_line(s);
+  if (st.reply.size() < 2) return Header::GivenUp;
+  st.mail_subject = st.reply;
+  const Text suffix = reply ? " (Reference is " + five_digit_number(st.current_number) + ")" : Text();
+  refresh_date_text(s);
+  print_line(s, label(s, 3) + st.today + " @ " + st.time_now);
+  print_text(s, st.correct_prompt);
+  st.default_yes = TRUE_FLAG;
+  read_yes_no_abort(s);
+  if (st.answer_no) return reply ? Header::Again : Header::NewPostAgain;
+  if (!st.answer_yes) return Header::GivenUp;
+  if (base_is_full(s)) return Header::GivenUp;
+  if (reply) st.mail_subject += suffix;
+  update_online_seconds(s);
+  st.chat_start_seconds = st.online_seconds;
+  run_line_editor(s);
+  if (st.output_aborted) return Header::GivenUp;
+  save_message(s, m);
+  return Header::Written;
+}
+
+// The lines of the message file, footer left open.
+Text message_file_bytes(const Session& s) {
+  const auto& st = s.st;
+  const bool alias = in_alias_base(s);
+  const Text& sender = alias ? st.work_lines[1] : st.caller_name;
+  Text bytes = Text(CRLF) + "To  : " + st.message_to + CRLF + "From: " + sender + CRLF + "Subj: " + st.mail_subject +
+               CRLF + "Date: " + st.today + " @ " + st.time_now + CRLF + " " + CRLF;
+  for (int k = 1; k <= EDITOR_BUFFER_LINES && !st.editor_lines[static_cast<std::size_t>(k)].empty(); ++k)
+    bytes += st.editor_lines[static_cast<std::size_t>(k)] + CRLF;
+  bytes += CRLF;
+  if (alias)
+    bytes += sender + "  - Replies: ";
+  else
+    bytes += st.caller_name + " from " + st.caller_lines[3] + ", " + st.caller_lines[4] + " - Replies: ";
+  return bytes;
+}
+
+}  // namespace
+
+void post_message(Session& s, MessageArea& m) {
+  auto& st = s.st;
+  for (;;) {
+    set_message_header_labels(s);
+    st.work_lines[1].clear();
+    print_line(s, st.crlf + colour(s, 3) + "Post " + current_base_name(s) + " Message" + " - " + colour(s, 1) +
+                      "(System timer halted while posting)" + st.crlf);
+    print_text(s, label(s, 0));
+    read_name_field(s, "All", NAME_FIELD_MAX);
+    if (st.reply.empty()) return;
+    st.message_to = st.reply;
+    st.mail_subject = default_subject(st);
+    if (in_alias_base(s)) {
+      if (!ask_alias(s)) return;
+    } else {
+      print_line(s, label(s, 1) + st.caller_name);
+    }
+    Header h = enter_message(s, m);
+    if (h != Header::NewPostAgain) return;
+  }
+}
+
+void write_reply_header(Session& s, MessageArea& m) {
+  while (enter_message(s, m) == Header::Again) {
+  }
+}
+
+void save_message(Session& s, MessageArea&) {
+  auto& st = s.st;
+  const int base = st.current_base;
+  print_text(s, st.crlf + colour(s, 2) + "Saving" + " Message" + "... ");
+  st.high_number += 1;
+  const int n = give_out_message_number(s, base, true);
+  if (n == 0) {
+    print_line(s, st.crlf + colour(s, 1) + "This message base is full.");
+    return;
+  }
+  // The file gets plain labels whatever the caller's colours.
+  for (auto& c : st.colours) c.clear();
+  set_message_header_labels(s);
+  const Text path = message_path(s, base, n);
+  const Text bytes = message_file_bytes(s);
+  const int error = trapped(s, [&] { return files::write_atomic(path, bytes); });
+  apply_ansi_setting(s);
+  if (error != 0) return;  // the trap has said why; nothing was saved
+  if (st.message_reply_mode) append_reply_entry(s, s.replied_message_file, n);
+  print_line(s, colour(s, 5) + " Message " + plain_number(n) + " saved.");
+  credit_chat_time(s);
+  clear_editor_buffer(s);
+  st.status_values[7] += 1;
+  raise_record_counter(s, 14);
+  delete_expired_message(s, base);
+  if (caller_has(s, RIGHT_NO_POST_LIMIT)) return;
+  int& left = st.posts_left[static_cast<std::size_t>(base)];
+  left -= 1;
+  print_line(s, st.crlf + colour(s, 3) + "Posts Remaining: " + colour(s, 7) + number_as_printed(left));
+}
+
+}  // namespace tw

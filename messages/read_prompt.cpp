@@ -1,0 +1,174 @@
+// The read prompt after each message: next, previous, a number, again,
+// the referenced message, the thread, public and private replies, the
+// deletes and moves, continuous and personal reading, and leaving.
+#include "core/config_items.h"
+#include "core/hangup.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/sysop_keys.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "mail/mail.h"
+#include "messages/posthall.h"
+#include "messages/posthall_internal.h"
+
+namespace tw {
+
+using namespace posthall;
+
+namespace {
+
+// "I": a number typed; the loop head applies the bounds.
+bool ask_message_number(Session& s) {
+  auto& st = s.st;
+  print_text(s, st.crlf + "Read" + " Message" + " # (" + plain_number(st.low_number) + "-" +
+                    plain_number(st.high_number) + ") " + colour(s, 6) + prompt_tail(st) + " ");
+  read_input_line(s);
+  check_digits_only(s);
+  if (st.bad_answer) return false;
+  st.current_number = static_cast<int>(text_value(st.reply.substr(0, 5)));
+  return true;
+}
+
+bool sender_is_caller(const Session& s) {
+  const Text& name = s.st.caller_name;
+  return s.st.message_sender.compare(0, name.size(), name) == 0;
+}
+
+void reply_by_mail(Session& s) {
+  auto& st = s.st;
+  print_line(s, st.crlf + "Private Reply by Mail");
+  // The editor's O shows the message being answered.
+  s.replied_mail_file = s.replied_message_file;
+  st.mail_reply_mode = TRUE_FLAG;
+  send_email(s);
+  st.mail_reply_mode = FALSE_FLAG;
+}
+
+}  // namespace
+
+ReadStep run_read_prompt(Session& s, MessageArea& m) {
+  auto& st = s.st;
+  for (;;) {
+    st.line_count = 0;
+    st.next_message_allowed = FALSE_FLAG;
+    flush_input(s);
+    show_time_left_prefix(s);
+    check_time_limit(s);
+    if (st.time_exceeded) end_call(s);
+    print_text(s, st.crlf + st.prompt_prefix + "MESSAGE READ " + colour(s, 6) + prompt_tail(st) + " ");
+    read_menu_key(s);
+    if (st.sysop_chat) {
+      run_sysop_chat(s);
+      st.sysop_chat = FALSE_FLAG;
+      continue;
+    }
+    const Text key = st.reply;
+    const char k = key.size() == 1 ? key[0] : key.empty() ? 'N' : '\0';
+    switch (k) {
+      case '?':
+        show_board_file(s, "MRM" + st.display_ext);
+        continue;
+      case 'N':
+        if (st.reference_mode) {
+          print_line(s, st.crlf + "Resuming Normal Read");
+          st.current_number = st.resume_number;
+          st.reference_mode = FALSE_FLAG;
+          return ReadStep::LoopHeadFrom3;
+        }
+        print_line(s, st.crlf + "Next" + " Message");
+        count_read(s);
+        return ReadStep::NextNumber;
+      case 'A':
+        m.open_message.clear();
+        return ReadStep::MenuTop;
+      case 'C':
+        st.continuous_read = st.continuous_read ? FALSE_FLAG : TRUE_FLAG;
+        st.auto_pause = 0;
+        print_line(s, "");
+        continue;
+      case 'D':
+        if (sender_is_caller(s)) {
+          delete_own_message(s, m);
+          continue;
+        }
+        if (caller_has(s, RIGHT_SYSOP)) {
+          delete_or_privatise_message(s, m);
+          continue;
+        }
+        break;
+      case 'E':
+        if (st.new_caller)
+          show_access_denied(s);
+        else
+          reply_by_mail(s);
+        continue;
+      case 'H':
+        show_board_file(s, "MBH");
+        continue;
+      case 'I':
+        if (ask_message_number(s)) return ReadStep::LoopHead;
+        continue;
+      case 'M':
+      case 'Q':
+        m.open_message.clear();
+        st.entry_code = ENTRY_MENU;
+        hand_over_when_there(s, "MAIN.EXE", "MAIN.EXE");
+        break;
+      case 'O':
+        print_line(s, st.crlf + "Read" + " Message" + " Over");
+        return ReadStep::LoopHeadFrom3;
+      case 'P':
+        print_line(s, st.crlf + "Previous" + " Message");
+        st.reading_backwards = TRUE_FLAG;
+        st.current_number -= 1;
+        return ReadStep::LoopHead;
+      case 'G':
+        confirm_log_off(s);
+        return ReadStep::MenuTop;
+      case 'R':
+        if (st.new_caller) {
+          show_access_denied(s);
+          continue;
+        }
+        if (!posts_allowed(s)) {
+          print_text(s, st.crlf + colour(s, 1) + "You've posted the limit for this base." + st.crlf);
+          continue;
+        }
+        print_line(s, st.crlf + "Post Public Reply");
+        st.message_to = st.mail_recipient;
+        st.message_reply_mode = TRUE_FLAG;
+        write_reply_header(s, m);
+        st.message_reply_mode = FALSE_FLAG;
+        return ReadStep::NextNumber;
+      case 'T':
+        if (st.reply_list_start == 0) break;
+        read_thread(s, m);
+        continue;
+      case 'V':
+        if (!caller_has(s, RIGHT_SYSOP)) break;
+        move_message(s, m);
+        continue;
+      case 'Y':
+        m.personal_only = TRUE_FLAG;
+        st.new_only = TRUE_FLAG;
+        st.all_bases = TRUE_FLAG;
+        return ReadStep::LoopHead;
+      case '*':
+        toggle_message_auto_pause(s);
+        continue;
+      case '#':
+        if (st.reference_number <= 0) break;
+        print_line(s, st.crlf + "Read Reference");
+        if (!st.reference_mode) st.resume_number = st.current_number;
+        st.reference_mode = TRUE_FLAG;
+        st.current_number = st.reference_number;
+        return ReadStep::LoopHeadFrom3;
+      default:
+        break;
+    }
+    show_invalid_command(s);
+  }
+}
+
+}  // namespace tw

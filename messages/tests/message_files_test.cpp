@@ -1,0 +1,121 @@
+// The message-base files: INDEX.MSB, numbers given out, retention, reply
+// entries and the values read back from a message.
+#include "core/records.h"
+#include "platform/board_files.h"
+#include "messages/tests/message_fixture.h"
+
+namespace tw::testing {
+namespace {
+
+class MessageFiles : public MessageBoard {};
+
+TEST_F(MessageFiles, IndexIsTenNumericItemsAndReadsAnySpacing) {
+  create_message_index(s);
+  EXPECT_EQ(read(root / "INDEX.MSB"), [] {
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += " 0 \r\n";
+    return ten;
+  }());
+  // Blanks and line ends only separate the numbers; a short file gives 0.
+  write(root / "INDEX.MSB", "3 7\r\n\r\n  12   \r\n 4");
+  ASSERT_TRUE(load_message_index(s));
+  EXPECT_EQ(s.st.high_numbers[1], 3);
+  EXPECT_EQ(s.st.high_numbers[2], 7);
+  EXPECT_EQ(s.st.high_numbers[3], 12);
+  EXPECT_EQ(s.st.high_numbers[4], 4);
+  EXPECT_EQ(s.st.high_numbers[5], 0);
+  s.st.high_numbers[10] = 32767;
+  save_message_index(s);
+  EXPECT_EQ(index(), (std::vector<int>{3, 7, 12, 4, 0, 0, 0, 0, 0, 32767}));
+
+  fs::remove(root / "INDEX.MSB");
+  EXPECT_FALSE(load_message_index(s));
+  EXPECT_EQ(s.st.last_error, 53);
+}
+
+TEST_F(MessageFiles, NumbersNeverRepeatAndNeverOverwrite) {
+  EXPECT_EQ(give_out_message_number(s, 3, false), 0) << "a move gives up without INDEX.MSB";
+  EXPECT_FALSE(fs::exists(root / "INDEX.MSB"));
+  EXPECT_EQ(give_out_message_number(s, 3, true), 1);
+  EXPECT_EQ(index(), (std::vector<int>{0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(give_out_message_number(s, 3, true), 2);
+  // INDEX.MSB lost and made anew: the messages still on disk are stepped
+  // over instead of written over.
+  fill(4, 1, 2);
+  set_index({});
+  EXPECT_EQ(give_out_message_number(s, 4, false), 3);
+  set_index({0, 32767});
+  EXPECT_EQ(give_out_message_number(s, 2, true), 0) << "a full base gives out nothing";
+  EXPECT_EQ(index()[1], 32767);
+}
+
+TEST_F(MessageFiles, PathsUseFiveDigitsWithoutExtension) {
+  message_root(s.st) = "C:\\BOARD\\MSGS";
+  EXPECT_EQ(message_path(s, 4, 23), "C:\\BOARD\\MSGS\\MB4\\MSG00023");
+  EXPECT_EQ(message_path(s, 10, 32767), "C:\\BOARD\\MSGS\\MB10\\MSG32767");
+  EXPECT_EQ(message_path(s, 11, 1), "");
+}
+
+struct RetentionCase {
+  int high;
+  std::vector<int> gone;  // of messages 1, 49, 50, 51
+};
+
+TEST_F(MessageFiles, RetentionDeletesTheOneNumberThatLeftTheWindow) {
+  const RetentionCase cases[] = {{100, {}}, {101, {1}}, {150, {50}}, {149, {49}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.high);
+    for (int n : {1, 49, 50, 51}) put(2, n, "All", "Mary", "Old");
+    s.st.high_numbers[2] = c.high;
+    delete_expired_message(s, 2);
+    std::vector<int> gone;
+    for (int n : {1, 49, 50, 51})
+      if (!has_msg(2, n)) gone.push_back(n);
+    EXPECT_EQ(gone, c.gone);
+  }
+}
+
+TEST_F(MessageFiles, ReplyEntriesGoOnTheOpenFooter) {
+  put(1, 7, "All", "Mary Jones", "Question", {"Why?"}, "#12 ");
+  append_reply_entry(s, message_path(s, 1, 7), 40);
+  const std::string text = read(msg(1, 7));
+  EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), "Mary Jones from Here, XX - Replies: #12 #40 ");
+  // The message answered has gone: nothing is written anywhere.
+  append_reply_entry(s, message_path(s, 1, 8), 41);
+  EXPECT_FALSE(has_msg(1, 8));
+}
+
+TEST_F(MessageFiles, MoveNotesEachOpenTheirOwnReplyLine) {
+  put(1, 1, "All", "Mary Jones", "Moved about");
+  const Text file = message_path(s, 1, 1);
+  append_move_note(s, file, "First note.");
+  append_reply_entry(s, file, 9);
+  append_move_note(s, file, "Second note.");
+  append_reply_entry(s, file, 12);
+  const std::string text = read(msg(1, 1));
+  EXPECT_NE(text.find(" - Replies: \r\n\r\nFirst note.\r\n\r\nAfter move replies: #9 \r\n\r\nSecond note.\r\n\r\n"
+                      "After move replies: #12 "),
+            std::string::npos)
+      << text;
+  const auto lines = files::read_lines(file);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines->back(), "After move replies: #12 ");
+  EXPECT_EQ(reply_list_position(*lines), 21);
+}
+
+TEST_F(MessageFiles, ReferenceNumberFromTheLastSixCharacters) {
+  const std::pair<const char*, int> cases[] = {
+      {"Subj: Re: Lunch (Reference is 00007)", 7},
+      {"Subj: Game 42", 0},            // a word and a two-digit number
+      {"Subj: Hi 12345", 0},           // the six begin with a blank
+      {"Subj: 032767", 32767},
+      {"Subj: 123456", 0},             // no message number
+      {"Subj: 99999)", 0},
+      {"Subj: ", 0},
+      {"Subj", 0},
+  };
+  for (const auto& [subject, value] : cases) EXPECT_EQ(reference_number_of(subject), value) << subject;
+}
+
+}  // namespace
+}  // namespace tw::testing

@@ -1,0 +1,301 @@
+// The archive viewer: the two-up member list, the view and extract
+// commands, the closing question and the hand-back to XFER.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/config_items.h"
+#include "core/control.h"
+#include "core/display.h"
+#include "core/errors.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/program.h"
+#include "core/records.h"
+#include "core/sysop_keys.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "platform/board_files.h"
+#include "platform/process.h"
+#include "xfertools/arcpeek.h"
+
+namespace tw::arcpeek {
+
+namespace {
+
+constexpr std::size_t ENTRY_WIDTH = 33;
+constexpr std::size_t NAME_COLUMN = 48;  // 1-based columns of the PKUNZIP -vb list
+constexpr std::size_t NAME_WIDTH = 12;
+constexpr std::size_t DATE_COLUMN = 31;
+constexpr std::size_t DATE_WIDTH = 8;
+constexpr std::size_t LENGTH_WIDTH = 7;
+constexpr int VIEW_HEADING_LINES = 7;  // PKUNZIP -c's own heading
+
+Text columns(const Text& line, std::size_t from, std::size_t width) {
+  return line.size() < from ? Text() : line.substr(from - 1, width);
+}
+
+Text padded(Text t, std::size_t width) {
+  if (t.size() < width) t.append(width - t.size(), ' ');
+  return t;
+}
+
+Text rule(const Session& s) {
+  Text r;
+  for (std::size_t i = 0; i < ENTRY_WIDTH; ++i) r += s.st.rule_char;
+  return r;
+}
+
+Text trimmed(const Text& t) {
+  const auto b = t.find_first_not_of(' ');
+  if (b == Text::npos) return "";
+  return t.substr(b, t.find_last_not_of(' ') - b + 1);
+}
+
+Text tmp_name(const Session& s) { return board_file(s, "TMP"); }
+
+// PKUNZIP with its output in TMP (or nowhere); nothing runs when the
+// archiver is not on the board, which shows up as a missing TMP.
+void run_pkunzip(Session& s, const std::vector<std::string>& args, bool into_tmp) {
+  const std::string pkunzip = resolve_program(s, "PKUNZIP");
+  if (pkunzip.empty()) return;
+  std::vector<std::string> argv{pkunzip};
+  argv.insert(argv.end(), args.begin(), args.end());
+  proc::run_tool(argv, into_tmp ? files::resolve(tmp_name(s)) : std::string());
+}
+
+// TMP's lines, or the not-found report with output_aborted set.
+bool open_tmp(Session& s, std::vector<Text>& lines) {
+  auto& st = s.st;
+  st.last_error = 0;
+  st.file_name = tmp_name(s);
+  open_file_for_input(s, lines);
+  if (st.last_error == 0) return true;
+  if (st.last_error == ERR_FILE_NOT_FOUND)
+    print_line(s, st.quote_char + upper_case_text(st.file_name) + st.quote_char + " " + not_found_text(st));
+  else if (st.last_error == ERR_BAD_FILE_NAME)
+    print_line(s, not_found_text(st));
+  st.output_aborted = TRUE_FLAG;
+  return false;
+}
+
+void empty_work_dir(Session& s) {
+  // Without a work directory there is nothing of ours to delete: the
+  // pattern would name the root directory.
+  if (trimmed(work_dir(s.st)).empty()) return;
+  files::remove_matching(work_dir(s.st) + "\\*.*");
+}
+
+void show_totals(Session& s, const ArcPeek& a, const Text& line) {
+  auto& st = s.st;
+  if (a.column == 1)
+    print_line(s, colour(s, 4) + rule(s) + st.crlf + rule(s) + colour(s, 2));
+  else
+    print_line(s, colour(s, 4) + rule(s) + "     " + rule(s) + colour(s, 2));
+  print_line(s, colour(s, 6) +
+                    totals_text(trimmed(columns(line, NAME_COLUMN, NAME_WIDTH)), trimmed(columns(line, 1, LENGTH_WIDTH))));
+}
+
+// The member's file in work_dir can be opened: 0, or the board's number.
+int member_file_error(Session& s, const Text& path) {
+  return trapped(s, [&] {
+    const std::string resolved = files::resolve(path);
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return files::board_error_from_errno(errno);
+    ::close(fd);
+    // A directory of that name is no member.
+    return files::exists(path) ? 0 : static_cast<int>(ERR_FILE_NOT_FOUND);
+  });
+}
+
+}  // namespace
+
+Text member_entry(const Text& line) {
+  return padded(columns(line, NAME_COLUMN, NAME_WIDTH), 15) + padded(columns(line, DATE_COLUMN, DATE_WIDTH), 11) +
+         columns(line, 1, LENGTH_WIDTH);
+}
+
+Text totals_text(const Text& files, const Text& bytes) {
+  const Text t = "Totals: " + files + " Files " + bytes + " Bytes";
+  const std::size_t blanks = t.size() < ENTRY_WIDTH ? ENTRY_WIDTH - t.size() : 0;
+  const std::size_t first = (blanks + 1) / 2;
+  return "Totals: " + Text(first, ' ') + files + " Files " + Text(blanks - first, ' ') + bytes + " Bytes";
+}
+
+bool acceptable_member_name(const Text& reply, bool extracting) {
+  if (reply.find_first_of("|<>") != Text::npos) return false;
+  return !extracting || reply.find_first_of("\\/:") == Text::npos;
+}
+
+void start_archive_viewer(Session& s, ArcPeek& a) {
+  if (!s.sysop_key) s.sysop_key = handle_sysop_key;
+  a = ArcPeek{};
+  s.st.saved_auto_pause = s.st.auto_pause;
+  run_archive_viewer(s, a);
+}
+
+void run_archive_viewer(Session& s, ArcPeek& a) {
+  for (;;) {
+    if (view_archive_once(s, a) == Next::StartOver) continue;
+    if (ask_closing_question(s, a)) continue;
+    hand_back_to_xfer(s);
+  }
+}
+
+Next view_archive_once(Session& s, ArcPeek& a) {
+  auto& st = s.st;
+  empty_work_dir(s);
+  clear_screen(s);
+  st.auto_pause = 1;
+  a.view = a.extract = false;
+  list_archive(s, a);
+  return run_archive_command(s, a);
+}
+
+void list_archive(Session& s, ArcPeek& a) {
+  auto& st = s.st;
+  run_pkunzip(s, {"-vb", archive_path(st)}, true);
+  print_line(s, colour(s, 6));
+  std::vector<Text> lines;
+  if (!open_tmp(s, lines)) return;
+  a.listing_started = false;
+  a.column = 0;
+  st.line_count = 0;
+  print_line(s, colour(s, 6) + "Archive View of " + st.transfer_lines[1] + st.crlf);
+  const Text heading = "Name" + Text(13, ' ') + "Date" + Text(6, ' ') + "Length";
+  print_line(s, colour(s, 3) + heading + "     " + heading);
+  print_line(s, colour(s, 4) + rule(s) + "     " + rule(s));
+  for (const Text& line : lines) {
+    const Text at_name = columns(line, NAME_COLUMN, 4);
+    if (!a.listing_started) {
+      a.listing_started = at_name == "Name";
+      continue;
+    }
+    // A line that does not reach the name column is neither a member nor
+    // the totals.
+    if (at_name.empty() || at_name == "----") continue;
+    if (at_name[0] == ' ') {
+      show_totals(s, a, line);
+      continue;
+    }
+    ++a.column;
+    if (a.column == 1) {
+      print_text(s, colour(s, 2) + member_entry(line) + "     ");
+      continue;
+    }
+    print_line(s, colour(s, 2) + member_entry(line));
+    a.column = 0;
+    check_page_break(s);
+    check_output_keys(s);
+    if (st.output_aborted) break;
+  }
+  files::remove_file(tmp_name(s));
+}
+
+Next run_archive_command(Session& s, ArcPeek& a) {
+  auto& st = s.st;
+  for (;;) {
+    print_line(s, colour(s, 4) + rule(s) + colour(s, 2));
+    print_text(s, "[V]iew, [E]xtract, or [Q]uit? " + colour(s, 6) + prompt_tail(st) + " ");
+    read_menu_key(s);
+    if (st.reply == "V") {
+      a.view = true;
+      break;
+    }
+    if (st.reply == "E") {
+      if (st.new_caller) {
+        show_access_denied(s);
+        continue;
+      }
+      a.extract = true;
+      break;
+    }
+    if (st.reply == "Q") return Next::ClosingQuestion;
+    show_invalid_command(s);
+  }
+
+  print_text(s, st.crlf + colour(s, 6) + (a.view ? "Select file to view by name " : "Select file to Extract by name ") +
+                    colour(s, 6) + prompt_tail(st) + " ");
+  read_input_line(s);
+  // The name goes onto the archiver's command line; Ctrl-C cancels.
+  if (st.reply.empty() || st.reply == "\x03" || !acceptable_member_name(st.reply, a.extract))
+    return Next::ClosingQuestion;
+  const Text member = upper_case_text(st.reply);
+  print_line(s, "");
+
+  if (a.view && (member.ends_with("EXE") || member.ends_with("COM") || member.ends_with("OVL"))) {
+    print_line(s, st.crlf_twice + colour(s, 1) + "You can't view one of those!");
+    wait_seconds(s, 3);
+    return Next::StartOver;
+  }
+  clear_screen(s);
+  if (a.extract) {
+    ++st.rezip_count;
+    a.download_name = zip_name_prefix(st).substr(0, 6) + plain_number(st.rezip_count);
+    run_pkunzip(s, {"-x", archive_path(st), member, work_dir(st)}, false);
+    extracted_member(st) = member;
+    return download_extracted_member(s, a);
+  }
+  run_pkunzip(s, {"-c", archive_path(st), member}, true);
+  show_viewed_member(s);
+  return Next::ClosingQuestion;
+}
+
+void show_viewed_member(Session& s) {
+  auto& st = s.st;
+  st.line_count = 1;
+  st.output_aborted = FALSE_FLAG;
+  st.next_message_allowed = FALSE_FLAG;
+  std::vector<Text> lines;
+  if (!open_tmp(s, lines)) return;
+  int number = 0;
+  for (const Text& line : lines) {
+    if (st.output_aborted) break;
+    if (++number > VIEW_HEADING_LINES) {
+      st.scratch_text = line;
+      show_text_line(s);
+    }
+    if (!st.output_aborted) check_page_break(s);
+  }
+  files::remove_file(tmp_name(s));
+}
+
+Next download_extracted_member(Session& s, ArcPeek& a) {
+  auto& st = s.st;
+  const Text member = extracted_member(st);
+  if (const int error = member_file_error(s, work_dir(st) + "\\" + member)) {
+    print_line(s, st.crlf + number_as_printed(error) + colour(s, 1) + member + " " + not_found_text(st));
+    wait_seconds(s, 3);
+    return Next::StartOver;
+  }
+  return download_member(s, a);
+}
+
+bool ask_closing_question(Session& s, const ArcPeek& a) {
+  auto& st = s.st;
+  st.auto_pause = st.saved_auto_pause;
+  if (!a.view && !a.extract) return false;
+  print_text(s, st.crlf + colour(s, 3) +
+                    (a.view ? "Want to view another?  (N/y/abort) " : "Want to extract another?  (N/y/abort) ") +
+                    colour(s, 6) + prompt_tail(st) + " ");
+  st.default_yes = FALSE_FLAG;
+  read_yes_no_abort(s);
+  return st.answer_yes != 0;
+}
+
+void hand_back_to_xfer(Session& s) {
+  auto& st = s.st;
+  st.entry_code = (st.bad_answer || st.answer_no) ? ENTRY_DOWNLOAD_ABORTED : ENTRY_DOWNLOAD_DONE;
+  if (program_exists(s, "XFER")) hand_over(s, "XFER");
+  // Without the transfer section the caller goes to the main menu rather
+  // than round this viewer for ever.
+  if (program_exists(s, "MAIN")) {
+    st.entry_code = ENTRY_MENU;
+    hand_over(s, "MAIN");
+  }
+  show_invalid_command(s);
+  throw ResumeMenuTransfer{};
+}
+
+}  // namespace tw::arcpeek

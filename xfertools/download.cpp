@@ -1,0 +1,278 @@
+// The download of one extracted member: packed with PKZIP, sent with the
+// protocol driver, the driver's log read back, the download accounted.
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include "core/config_items.h"
+#include "core/input.h"
+#include "core/modem.h"
+#include "core/output.h"
+#include "core/program.h"
+#include "core/protocol_driver.h"
+#include "core/records.h"
+#include "core/stats.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "platform/board_files.h"
+#include "platform/process.h"
+#include "xfertools/arcpeek.h"
+
+namespace tw::arcpeek {
+
+namespace {
+
+constexpr const char* PROTOCOL_KEYS = "CKYZ";
+constexpr std::size_t BAR_WIDTH = 79;
+
+bool protocol_chosen(const Session& s) { return s.st.protocol >= 1 && s.st.protocol <= 4; }
+
+Text trimmed(const Text& t) {
+  const auto b = t.find_first_not_of(' ');
+  if (b == Text::npos) return "";
+  return t.substr(b, t.find_last_not_of(' ') - b + 1);
+}
+
+// A real as the board prints it: whole numbers as digits, others with
+// seven significant digits; a blank in front unless negative.
+Text real_text(double v) {
+  if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) return plain_number(static_cast<long long>(v));
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.7g", v);
+  return buffer;
+}
+Text real_as_printed(double v) { return (v < 0 ? "" : " ") + real_text(v); }
+
+std::optional<long long> file_length(const Text& dos_name) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(files::resolve(dos_name), ec);
+  if (ec) return std::nullopt;
+  return static_cast<long long>(size);
+}
+
+Text driver_log_name(const Session& s) { return board_file(s, "DSZ.LOG"); }
+
+// The driver is told where the board reads its log.
+class DriverLogVariable {
+ public:
+  explicit DriverLogVariable(const std::string& path) { ::setenv("DSZLOG", path.c_str(), 1); }
+  ~DriverLogVariable() { ::unsetenv("DSZLOG"); }
+  DriverLogVariable(const DriverLogVariable&) = delete;
+  DriverLogVariable& operator=(const DriverLogVariable&) = delete;
+};
+
+// Runs the driver; false when it could not be started.
+bool send_with_driver(Session& s, const Text& file) {
+  const std::string driver = resolve_program(s, protocol_driver(s.st));
+  if (driver.empty()) return false;
+  DriverLogVariable log(files::resolve(driver_log_name(s)));
+  return run_protocol_driver(s, driver_words(s, driver, file)) >= 0;
+}
+
+// GSZ's caller bar on the local screen, on row `row`.
+void draw_caller_bar(Session& s, const Text& row) {
+  auto& st = s.st;
+  local_write(s, st.esc_bracket + "s" + st.esc_bracket + row + ";1H" + st.esc_bracket + "0;30;47m");
+  refresh_date_text(s);
+  if (st.caller_name.empty()) st.caller_name = "Unknown";
+  const Text phone = st.caller_lines[6].empty() ? st.caller_lines[7] : st.caller_lines[6] + "-" + st.caller_lines[7];
+  Text text = st.caller_name + " : " + st.caller_lines[3] + ", " + st.caller_lines[4] + " : " + phone + " : " + st.today;
+  if (st.chat_requested) text = "!CHAT! " + text;
+  const Text pad(static_cast<std::size_t>(centre_pad_for(text.size())), ' ');
+  local_write(s, st.esc_bracket + row + ";1H" + (pad + text + pad).substr(0, BAR_WIDTH) + st.esc_bracket +
+                     "0;1;37;40m" + st.esc_bracket + "u");
+  st.status_line_shown = TRUE_FLAG;
+}
+
+void reread_line_speed(Session& s) {
+  auto lines = files::read_lines(board_file(s, "BAUD.DAT"));
+  // Without BAUD.DAT the speed the call began with stands.
+  if (lines && !lines->empty()) line_speed(s.st) = lines->front();
+}
+
+}  // namespace
+
+Next download_member(Session& s, ArcPeek& a) {
+  auto& st = s.st;
+  const Text member = extracted_member(st);
+  const Text stem = work_dir(st) + "\\" + a.download_name;
+  if (const std::string pkzip = resolve_program(s, "PKZIP"); !pkzip.empty())
+    proc::run_tool({pkzip, "-m", stem, work_dir(st) + "\\" + member});
+  if (!protocol_chosen(s)) {
+    st.protocol = 0;
+    choose_protocol(s);
+  }
+  const Text archive = work_dir(st) + "\\" + trimmed(a.download_name) + ".ZIP";
+  const auto size = file_length(archive);
+  if (!size) {
+    print_line(s, st.crlf + colour(s, 1) + not_found_text(st));
+    return Next::StartOver;
+  }
+  download_size_text(st) = plain_number(*size);
+  estimate_download_time(s, a);
+  print_line(s, st.crlf_twice + colour(s, 5) + "Ready to Send file. Enter Receive mode now. Ctrl X twice will Abort." +
+                    colour(s, 17) + st.crlf);
+  update_online_seconds(s);
+  st.last_key_seconds = st.online_seconds;
+
+  const Text file = stem + ".ZIP";
+  const Text kind = protocol_driver(st).substr(0, 3);
+  const Text bar_row = plain_number(text_value(screen_lines_setting(st)) - 1);
+  if (kind == "DSZ") local_write(s, st.esc_bracket + "16;1H");
+  if (kind == "GSZ") draw_caller_bar(s, bar_row);
+  wait_seconds(s, 2);
+
+  // A driver that did not run, or ran and wrote nothing, reported nothing:
+  // the entry already in the log belongs to an earlier transfer.
+  bool reported = true;
+  if (st.local_session) {
+    print_line(s, driver_command(s, file));
+  } else {
+    const auto log_before = file_length(driver_log_name(s));
+    reported = send_with_driver(s, file) && file_length(driver_log_name(s)) != log_before;
+    check_carrier(s);
+    show_status_line(s);
+  }
+  reread_line_speed(s);
+  if (kind == "GSZ")
+    local_write(s, st.esc_bracket + bar_row + ";1H" + st.esc_bracket + "0;1;37;40m" + Text(BAR_WIDTH, ' ') +
+                       LOCAL_LINE_END);
+  else
+    local_write(s, st.esc_bracket + plain_number(st.screen_lines - 1) + ";1H");
+
+  DriverResult r;
+  Text entry;
+  if (reported) {
+    entry = last_driver_log_item(files::read_all(driver_log_name(s)).value_or(std::string()));
+    r = parse_driver_entry(entry);
+  }
+  if (r.failed) {
+    st.bad_answer = TRUE_FLAG;
+    print_line(s, colour(s, 1) + "Download Aborted");
+    return Next::ClosingQuestion;
+  }
+  if (zip_name_prefix(st) != "NO" && entry.find(no_charge_dir(st)) != Text::npos) a.no_charge_bytes += r.bytes;
+  wait_seconds(s, 3);
+  account_download(s, a, r);
+  return Next::ClosingQuestion;
+}
+
+void choose_protocol(Session& s) {
+  auto& st = s.st;
+  for (;;) {
+    print_line(s, "");
+    for (int k = 1; k <= 4; ++k)
+      print_line(s, colour(s, 3) + "(" + PROTOCOL_KEYS[k - 1] + ") " + colour(s, 6) +
+                        st.protocol_names[static_cast<std::size_t>(k)]);
+    print_text(s, st.crlf + colour(s, 2) + "PROTOCOL " + colour(s, 6) + prompt_tail(st) + " ");
+    read_menu_key(s);
+    const auto at = Text(PROTOCOL_KEYS).find(st.reply);
+    if (st.reply.size() != 1 || at == Text::npos) continue;
+    st.protocol = static_cast<int>(at) + 1;
+    print_line(s, st.crlf + colour(s, 16) + "Protocol now: " + colour(s, 3) +
+                      st.protocol_names[static_cast<std::size_t>(st.protocol)]);
+    return;
+  }
+}
+
+long download_seconds(double bytes, int cps, int protocol) {
+  const double factor = protocol <= 2 ? 0.75 : 0.9;
+  // To the nearest second, a half to the even one.
+  return static_cast<long>(std::nearbyint(bytes / (cps * factor)));
+}
+
+void estimate_download_time(Session& s, const ArcPeek& a) {
+  auto& st = s.st;
+  print_line(s, st.crlf + colour(s, 2) + "DL'ing file " + extracted_member(st) + " ZIPped with the filename " +
+                    a.download_name + ".ZIP");
+  // A line without a speed gives no estimate.
+  if (st.line_cps <= 0) return;
+  const long seconds =
+      download_seconds(static_cast<double>(text_value(download_size_text(st))), st.line_cps, st.protocol);
+  const long minutes = seconds / 60;
+  const long rest = seconds % 60;
+  print_text(s, st.crlf + colour(s, 6) + "DL Time    :" + number_as_printed(minutes) + " min");
+  if (minutes != 1) print_text(s, "s");
+  print_text(s, number_as_printed(rest) + " sec");
+  if (rest != 1) print_line(s, "s");
+}
+
+Text driver_command(const Session& s, const Text& file) {
+  const auto& st = s.st;
+  const int p = protocol_chosen(s) ? st.protocol : 0;
+  return protocol_driver(st) + " CON port" + number_as_printed(st.port_number) + " handshake both" +
+         st.protocol_send_options[static_cast<std::size_t>(p)] + file;
+}
+
+std::vector<std::string> driver_words(const Session& s, const std::string& driver_path, const Text& file) {
+  const auto& st = s.st;
+  std::vector<std::string> argv{driver_path, "CON", "port", plain_number(st.port_number), "handshake", "both"};
+  const int p = protocol_chosen(s) ? st.protocol : 0;
+  std::istringstream options(st.protocol_send_options[static_cast<std::size_t>(p)]);
+  for (std::string w; options >> w;) argv.push_back(w);
+  // The file is one word, whatever it holds.
+  argv.push_back(file);
+  return argv;
+}
+
+Text last_driver_log_item(const std::string& bytes) {
+  // Items as the board's INPUT reads them: a comma always ends one (empty
+  // or not); a line end ends one that has begun; blanks and line ends
+  // before an item are skipped.
+  Text last, item;
+  bool started = false;
+  for (char c : bytes) {
+    if (c == '\x1a') break;
+    if (c == ',' || ((c == '\r' || c == '\n') && started)) {
+      last = item;
+      item.clear();
+      started = false;
+      continue;
+    }
+    if (!started && (c == ' ' || c == '\r' || c == '\n')) continue;
+    started = true;
+    item += c;
+  }
+  if (started) last = item;
+  return last;
+}
+
+DriverResult parse_driver_entry(const Text& entry) {
+  DriverResult r;
+  if (entry.empty() || entry[0] == 'E' || entry[0] == 'L') return r;
+  r.failed = false;
+  if (entry.size() > 1) r.bytes = text_real_value(entry.substr(1, 7));
+  if (entry.size() > 19) r.cps = text_real_value(entry.substr(19, 5));
+  return r;
+}
+
+void account_download(Session& s, ArcPeek& a, const DriverResult& r) {
+  auto& st = s.st;
+  a.efficiency = st.line_cps > 0 ? static_cast<int>(std::floor(r.cps / st.line_cps * 100 + 1)) : 0;
+  print_line(s, st.crlf + colour(s, 7) + "CPS Average.............:" + real_as_printed(r.cps));
+  print_line(s, "Efficiency..............:" + number_as_printed(a.efficiency) + "%");
+  // The day's count as the file holds it now, one more.
+  read_status_log(s);
+  st.status_values[10] += 1;
+  write_status_log(s);
+  Text& downloaded = st.caller_lines[17];
+  downloaded = real_text(text_real_value(downloaded) + r.bytes);
+  print_line(s, "Bytes This DL...........:" + real_as_printed(r.bytes));
+  if (a.no_charge_bytes > 0) print_line(s, "No Charge Bytes This DL.:" + real_as_printed(a.no_charge_bytes));
+  print_line(s, "Total DL Bytes..........: " + downloaded);
+  print_line(s, colour(s, 3) + "Bytes Available Until UL:" +
+                    real_as_printed((text_real_value(st.caller_lines[16]) + 1) * st.transfer_ratio -
+                                    text_real_value(downloaded)));
+  flush_input(s);
+  st.transfer_log_tag = " DL ";
+  saved_filename(st) = st.transfer_lines[1];
+  st.transfer_lines[1] = extracted_member(st);
+  write_transfer_log(s, a);
+  st.transfer_lines[1] = saved_filename(st);
+}
+
+}  // namespace tw::arcpeek
