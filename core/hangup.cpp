@@ -313,23 +313,21 @@ void run_hang_up_sequence(Session& s, HangUpEntry entry) {
   // screen switches paging off, and a line lost during it must not make
   // that the saved choice.
   s.st.saved_auto_pause = s.st.auto_pause;
-  auto stage = static_cast<int>(entry);
-  const auto later = [&stage](HangUpEntry e) { stage = std::max(stage + 1, static_cast<int>(e)); };
-
-  if (stage == static_cast<int>(HangUpEntry::LogoffScreen)) {
+  // A lost line moves on to the modem hang-up, never back.
+  HangUpEntry stage = entry;
+  if (stage == HangUpEntry::LogoffScreen) {
     try {
       show_logoff_screen_steps(s);
-      stage = static_cast<int>(HangUpEntry::Goodbye);
+      stage = HangUpEntry::Goodbye;
     } catch (const HangUpTransfer& h) {
-      later(h.entry);
+      stage = h.entry == HangUpEntry::LogoffScreen ? HangUpEntry::Goodbye : h.entry;
     }
   }
-  if (stage == static_cast<int>(HangUpEntry::Goodbye)) {
+  if (stage == HangUpEntry::Goodbye) {
     try {
       end_call_steps(s);
     } catch (const HangUpTransfer&) {
     }
-    stage = static_cast<int>(HangUpEntry::ModemHangUp);
   }
   bookkeeping_step([&] { hang_up_steps(s); });
   if (s.st.caller_name.size() > 4) record_call(s);

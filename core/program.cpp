@@ -21,6 +21,7 @@
 #include "core/control.h"
 #include "core/errors.h"
 #include "core/hangup.h"
+#include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "platform/board_files.h"
 #include "platform/process.h"
@@ -398,6 +399,8 @@ void start_program(Session& s, const char* program_name, const ProgramHooks&) {
   // which runs the program's main-menu point there: never on top of the
   // routine that failed.
   s.main_menu_point = [](Session&) { throw ResumeMenuTransfer{}; };
+  // The sysop's function keys work at every prompt of every program.
+  s.sysop_key = handle_sysop_key;
 }
 
 int run_program_loop(Session& s, const ProgramHooks& hooks, const ExecFunction& exec) {

@@ -21,9 +21,6 @@ namespace tw {
 
 namespace {
 
-constexpr int SCAN_F1_KEY = 59;
-constexpr int SCAN_F10_KEY = 68;
-
 [[noreturn]] void go_to_main_menu_point(Session& s) {
   if (s.main_menu_point) s.main_menu_point(s);
   throw ResumeMenuTransfer{};
@@ -223,9 +220,9 @@ bool is_guest_name(const Session& s, const Text& name) {
 bool is_guest_caller(const Session& s) { return is_guest_name(s, s.st.caller_name); }
 
 void handle_sysop_key(Session& s, int scan) {
-  if (scan < SCAN_F1_KEY || scan > SCAN_F10_KEY) return;
+  if (scan < SCAN_F1 || scan > SCAN_F10) return;
   switch (scan) {
-    case SCAN_F1_KEY:
+    case SCAN_F1:
       if (s.st.one_key_mode) {
         s.st.sysop_chat = TRUE_FLAG;
         s.st.one_key_mode = FALSE_FLAG;
@@ -245,7 +242,7 @@ void handle_sysop_key(Session& s, int scan) {
     case SCAN_F9:
       end_call_in_order(s);
       break;
-    case SCAN_F10_KEY:
+    case SCAN_F10:
       end_session_at_once(s);
       break;
     default:

@@ -62,6 +62,9 @@ void enter_message_area(Session& s);
 void toggle_ansi(Session& s);
 void toggle_auto_pause(Session& s);
 
+// n copies of the rule character ("-", or the line graphic for colour).
+Text rule_text(const Session& s, std::size_t n);
+
 // ---- personal statistics ------------------------------------------------
 
 void edit_personal_stats(Session& s);

@@ -67,6 +67,12 @@ void enter_graffiti_wall(Session& s, MainMenu& m) {
 
 }  // namespace
 
+Text rule_text(const Session& s, std::size_t n) {
+  Text r;
+  for (std::size_t i = 0; i < n; ++i) r += s.st.rule_char;
+  return r;
+}
+
 void run_main_menu(Session& s, MainMenu& m) {
   for (;;) run_main_menu_once(s, m);
 }

@@ -22,12 +22,6 @@ namespace {
 constexpr std::size_t kLeftColumn = 41;
 constexpr int kMinutesPerDay = 1440;
 
-Text rule(const Session& s, std::size_t n) {
-  Text r;
-  for (std::size_t i = 0; i < n; ++i) r += s.st.rule_char;
-  return r;
-}
-
 // One row: the left column padded, then the right column; `right` runs
 // its own line end.
 void stats_row(Session& s, const Text& left, const std::function<void()>& right) {
@@ -51,7 +45,7 @@ void show_caller_log(Session& s) {
   show_abort_hint(s);
   print_line(s, st.crlf + colour(s, 3) + "User Name" + Text(11, ' ') + "From" + Text(19, ' ') +
                     "On/Off       Date    Baud  Mins");
-  print_text(s, colour(s, 13) + rule(s, 75) + colour(s, 6));
+  print_text(s, colour(s, 13) + rule_text(s, 75) + colour(s, 6));
   st.file_name = board_file(s, "CALLER.LOG");
   show_text_file(s);
 }

@@ -19,12 +19,6 @@ namespace {
 
 enum class Step { List, Leave, Again };
 
-Text rule(const Session& s) {
-  Text r;
-  for (int i = 0; i < 68; ++i) r += s.st.rule_char;
-  return r;
-}
-
 Text blanks(long n) { return n > 0 ? Text(static_cast<std::size_t>(n), ' ') : Text(); }
 
 long length(const Text& t) { return static_cast<long>(t.size()); }
@@ -164,7 +158,7 @@ void list_user_file(Session& s, UserSearch& search) {
   auto& st = s.st;
   print_line(s, st.crlf + colour(s, 3) + blanks(5) + "User Name" + blanks(12) + "City/State" + blanks(14) +
                     "Last Call" + blanks(2) + "Posts" + blanks(2) + "Reads");
-  print_line(s, colour(s, 4) + blanks(5) + rule(s) + colour(s, 6));
+  print_line(s, colour(s, 4) + blanks(5) + rule_text(s, 68) + colour(s, 6));
   {
     files::RecordFile f = open_user_file(s);
     const std::int64_t count = record_count(f);
@@ -181,7 +175,7 @@ void list_user_file(Session& s, UserSearch& search) {
         if (!list_user_match(s, search)) return;
     }
   }
-  print_line(s, colour(s, 4) + blanks(5) + rule(s));
+  print_line(s, colour(s, 4) + blanks(5) + rule_text(s, 68));
   print_line(s, st.crlf + blanks(5) + colour(s, 5) + "Total Matches =" + colour(s, 7) + number_as_printed(search.matches));
 }
 

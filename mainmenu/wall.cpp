@@ -21,12 +21,6 @@ namespace {
 constexpr int kScribbleLines = 3;
 constexpr std::size_t kLogNameWidth = 25;
 
-Text rule(const Session& s) {
-  Text r;
-  for (int i = 0; i < 75; ++i) r += s.st.rule_char;
-  return r;
-}
-
 // Editor lines 1 to the editor's line count, each with its line end.
 std::string editor_text(const Session& s) {
   std::string out;
@@ -112,7 +106,7 @@ void view_graffiti_wall(Session& s, MainMenu& m, bool& back_to_main_menu) {
   }
   clear_screen(s);
   print_line(s, st.crlf + graffiti_title(s) + st.crlf);
-  print_line(s, colour(s, 4) + rule(s) + colour(s, 2));
+  print_line(s, colour(s, 4) + rule_text(s, 75) + colour(s, 2));
   st.line_count = 0;
   // Colour 8 is empty: such a line keeps the colour of the one before.
   std::uniform_int_distribution<int> pick(1, 8);
@@ -122,7 +116,7 @@ void view_graffiti_wall(Session& s, MainMenu& m, bool& back_to_main_menu) {
     check_output_keys(s);
     if (st.output_aborted) return;
   }
-  print_line(s, colour(s, 4) + rule(s) + colour(s, 2) + st.crlf);
+  print_line(s, colour(s, 4) + rule_text(s, 75) + colour(s, 2) + st.crlf);
 }
 
 void write_graffiti(Session& s) {

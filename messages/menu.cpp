@@ -6,6 +6,7 @@
 #include "core/input.h"
 #include "core/output.h"
 #include "core/program.h"
+#include "core/stats.h"
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
@@ -136,19 +137,29 @@ After run_menu_command(Session& s, MessageArea& m, const Text& key) {
 void start_message_area(Session& s, MessageArea& m) {
   if (!s.sysop_key) s.sysop_key = handle_sysop_key;
   set_log_off_mail_sender(send_email);
-  for (;;) {
-    try {
-      message_menu_top(s, m);
-      run_message_menu(s, m);
-    } catch (const ResumeMenuTransfer&) {
-      // The error trap and an aborted log-off resume here. A read cut off
-      // in the middle must not leave the packet collecting or a reply
-      // pending.
-      m.offline_mode = FALSE_FLAG;
-      m.packet_has_messages = FALSE_FLAG;
-      s.st.message_reply_mode = FALSE_FLAG;
-      s.st.mail_reply_mode = FALSE_FLAG;
+  try {
+    for (;;) {
+      try {
+        message_menu_top(s, m);
+        run_message_menu(s, m);
+      } catch (const ResumeMenuTransfer&) {
+        // The error trap and an aborted log-off resume here. A read cut off
+        // in the middle must not leave the packet collecting or a reply
+        // pending.
+        m.offline_mode = FALSE_FLAG;
+        m.packet_has_messages = FALSE_FLAG;
+        s.st.message_reply_mode = FALSE_FLAG;
+        s.st.mail_reply_mode = FALSE_FLAG;
+      }
     }
+  } catch (const HandOverTransfer&) {
+    // The posts and reads of this visit go into STATUS.LOG whichever way
+    // the caller leaves.
+    save_message_counts(s);
+    throw;
+  } catch (const HangUpTransfer&) {
+    save_message_counts(s);
+    throw;
   }
 }
 

@@ -61,7 +61,7 @@ void clear_current_record(Session& s);
 TransferRecord current_transfer_record(const Session& s);
 // The first free record of an open transfer file, or the one after the
 // last.
-std::int64_t first_free_record(const files::RecordFile& f);
+std::int64_t first_free_record(files::RecordFile& f);
 // Writes a record's lines; false, with the reason shown, when it cannot.
 bool save_transfer_record(Session& s, files::RecordFile& f, std::int64_t n, const TransferRecord& rec);
 // The file `name` in the directory of `section`; empty when the name is

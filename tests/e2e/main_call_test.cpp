@@ -56,10 +56,14 @@ class MainScenario : public ::testing::Test {
     board.write_file("USERFILE.DAT", record("John Smith", "SECRET", "7") + record("Guest User", "GUEST", "1"));
     board.write_file("USERFILE.KEY", key("GUEST USER", 2) + key("JOHN SMITH", 1));
     board.write_file("SYSOPUF.DAT", record_text("Tarn Sysop", "SYSOPPW", "32767"));
+  }
+  // TARNWAVE at noon, inside the paging hours, its clock `speed` times
+  // faster. The sysop's keys wait for a quiet screen, which the online
+  // clock of a call leaves only at a slower pace.
+  void start(double speed) {
     StartOptions o;
-    o.start_at = "2026-12-27 12:00:00";  // inside the paging hours
-    // The local screen is quiet between its clock ticks only at this pace.
-    o.speed = 5;
+    o.start_at = "2026-12-27 12:00:00";
+    o.speed = speed;
     sysop = std::make_unique<LocalConsole>(board, "TARNWAVE", o);
     ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
   }
@@ -86,6 +90,7 @@ class MainScenario : public ::testing::Test {
 };
 
 TEST_F(MainScenario, MemberCallsAndTheSysopReadsHisFeedback) {
+  start(5);
   auto caller = log_on("John Smith;secret");
   ASSERT_TRUE(caller->expect("Tarn Wave BBS Welcomes John Smith!", 20));
   answer(*caller, "Display User and System Stat's (Y/n)? ", "Y");
@@ -163,6 +168,7 @@ TEST_F(MainScenario, MemberCallsAndTheSysopReadsHisFeedback) {
 }
 
 TEST_F(MainScenario, GuestSignsUpWithJ) {
+  start(20);
   auto caller = log_on("Guest User;guest");
   ASSERT_TRUE(caller->expect("Tarn Wave BBS Welcomes Guest User!", 20));
   // The guest is not asked: the statistics come, and the more-prompt.

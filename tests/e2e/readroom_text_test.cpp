@@ -47,14 +47,17 @@ class ReadroomScenario : public ::testing::Test {
     ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
   }
 
-  // A plain caller logged on and at MAIN's menu prompt.
-  std::unique_ptr<Caller> at_main_menu() {
+  // A plain caller logged on, gone from MAIN's menu to the text section.
+  std::unique_ptr<Caller> in_text_section() {
     auto caller = Caller::dial(board.telnet_port());
     EXPECT_TRUE(caller->expect("Would you like ANSI Color/Graphics (Y/n)? ", 20));
     caller->type("N");
     EXPECT_TRUE(caller->expect("Please enter your first and last name: "));
     caller->type("John Smith;secret\r");
     EXPECT_TRUE(caller->expect("Display User and System Stat's", 20));
+    caller->type("N");
+    EXPECT_TRUE(caller->expect("MAIN MENU > "));
+    caller->type("T");
     return caller;
   }
   void answer(Caller& caller, const std::string& prompt, const std::string& keys) {
@@ -73,9 +76,7 @@ class ReadroomScenario : public ::testing::Test {
 };
 
 TEST_F(ReadroomScenario, CallerReadsFromTheMenuAndItsSubMenuAndGoesBack) {
-  auto caller = at_main_menu();
-  caller->type("N");
-  answer(*caller, "MAIN MENU > ", "T");
+  auto caller = in_text_section();
   ASSERT_TRUE(caller->expect("M for Main Menu"));
   answer(*caller, "Select File By Letter > ", "\r");
   ASSERT_TRUE(caller->expect("Tarn Wave BBS Text Files"));
@@ -104,9 +105,7 @@ TEST_F(ReadroomScenario, CallerReadsFromTheMenuAndItsSubMenuAndGoesBack) {
 
 TEST_F(ReadroomScenario, WithoutTheMenuFileTextsAreReadByName) {
   ASSERT_EQ(0, std::remove(board.file("TEXTMENU.DAT").c_str()));
-  auto caller = at_main_menu();
-  caller->type("N");
-  answer(*caller, "MAIN MENU > ", "T");
+  auto caller = in_text_section();
   answer(*caller, "TEXT MENU > ", "\r");
   ASSERT_TRUE(caller->expect("Type the name of a text file"));
   answer(*caller, "TEXT MENU > ", "b\r");

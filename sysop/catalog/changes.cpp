@@ -1,0 +1,300 @@
+// CATALOG's A, E and D: adding, editing and deleting transfer records, and
+// the upload credit of a released held upload.
+#include <filesystem>
+#include <system_error>
+
+#include "core/config_items.h"
+#include "core/errors.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "core/xfer_listing.h"
+#include "platform/board_files.h"
+#include "sysop/catalog/catalog.h"
+
+namespace tw {
+
+namespace {
+
+constexpr const char* CTRL_C = "\x03";
+constexpr const char* NO_TEXT = "  ";  // a description line without text
+constexpr int BLANKED_LINES = 10;
+
+std::size_t at(int n) { return static_cast<std::size_t>(n); }
+Text& line(Session& s, int k) { return s.st.transfer_lines[at(k)]; }
+
+// The current record as it stood before a command, to be put back when
+// the command writes nothing.
+struct CurrentRecord {
+  int number;
+  TransferRecord rec;
+  explicit CurrentRecord(const Session& s) : number(s.st.loop_index), rec(current_transfer_record(s)) {}
+  void put_back(Session& s) const {
+    s.st.loop_index = number;
+    for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) line(s, k) = rec.line(k);
+  }
+};
+
+enum class Entry {
+  Abandoned,  // an empty reply in fields 1-6: nothing is written
+  Complete,   // all eight fields, or Ctrl-C in the edit: the record is shown
+  Short,      // ended at field 7 or 8: straight to the confirmation
+};
+
+Text ruler(int k) {
+  if (k == 6) return Text(9, ' ') + "Min length > *" + Text(29, '-') + "* < Max length.";
+  return Text(1, ' ') + "Min length >" + Text(39, '-') + "* < Max length.";
+}
+
+// The default the add offers for field k: the size of the file named in
+// field 1, today, the sysop, no downloads.
+Text add_default(Session& s, int k) {
+  auto& st = s.st;
+  switch (k) {
+    case 2: {
+      const std::string path = section_file(s, st.current_section, line(s, 1));
+      std::error_code ec;
+      if (path.empty() || !files::exists(path)) return {};
+      const auto size = std::filesystem::file_size(files::resolve(path), ec);
+      return ec ? Text() : plain_number(static_cast<long long>(size));
+    }
+    case 3:
+      refresh_date_text(s);
+      return st.today;
+    case 4:
+      return sysop_name(st);
+    case 5:
+      return "0";
+    default:
+      return {};
+  }
+}
+
+// Fields 1-8 into transfer_lines, as the add (edit false) or the edit
+// enters them.
+Entry enter_transfer_fields(Session& s, bool edit) {
+  auto& st = s.st;
+  for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) {
+    for (;;) {
+      if (k >= 6) print_line(s, colour(s, edit ? 6 : 3) + ruler(k));
+      print_text(s, colour(s, edit ? 3 : 2) + st.transfer_field_labels[at(k)]);
+      st.one_key_mode = FALSE_FLAG;
+      st.upper_case = FALSE_FLAG;
+      st.refused_set = 0;
+      st.quote_to_apostrophe = FALSE_FLAG;
+      st.input_mode = k == 1 ? 4 : 0;
+      st.capitalise_words = k <= 5 ? TRUE_FLAG : FALSE_FLAG;
+      st.input_max = st.transfer_field_max[at(k)];
+      const Text offered = edit ? line(s, k) : add_default(s, k);
+      if (!offered.empty()) {
+        st.input_default = offered;
+        st.show_default = TRUE_FLAG;
+      }
+      read_input_line(s);
+      const Text reply = edit ? st.reply : trim_and_squeeze(st.reply);
+
+      if ((k == 7 || k == 8) && reply.empty()) {
+        line(s, 8) = NO_TEXT;
+        if (k == 7) line(s, 7) = NO_TEXT;
+        return Entry::Short;
+      }
+      // Ctrl-C cancels the add; the edit shows the record as it stands.
+      if (reply.empty() || (!edit && reply == CTRL_C)) return Entry::Abandoned;
+      if (k == 7 && reply.size() == 2) {
+        line(s, 7) = reply;
+        line(s, 8) = edit ? reply : Text(NO_TEXT);
+        return Entry::Short;
+      }
+      if (reply == CTRL_C) return Entry::Complete;
+      const int minimum = st.transfer_field_min[at(k)];
+      if (static_cast<int>(reply.size()) < minimum) {
+        print_line(s, colour(s, 1) + st.too_short_text + st.too_short_tail + number_as_printed(minimum) + ")");
+        continue;
+      }
+      line(s, k) = reply;
+      break;
+    }
+  }
+  return Entry::Complete;
+}
+
+void show_current_lines(Session& s) {
+  print_line(s, s.st.crlf);
+  for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) {
+    print_line(s, colour(s, 2) + s.st.transfer_field_labels[at(k)] + colour(s, 7) + line(s, k));
+  }
+}
+
+// Writes the current lines into the current record of the section.
+bool save_current_record(Session& s) {
+  files::RecordFile f = open_xfer_file(s);
+  if (!f.is_open()) return false;
+  return save_transfer_record(s, f, s.st.loop_index, current_transfer_record(s));
+}
+
+// The upload total with a file's bytes added, as plain digits.
+Text credited_total(const Text& before, const Text& bytes) {
+  return plain_number(static_cast<long long>(text_real_value(before) + text_real_value(bytes)));
+}
+
+}  // namespace
+
+void find_free_transfer_record(Session& s) {
+  files::RecordFile f = open_xfer_file(s);
+  print_text(s, s.st.crlf + colour(s, 4) + "Searching for an empty file... ");
+  s.st.loop_index = static_cast<int>(first_free_record(f));
+}
+
+void add_transfer_record(Session& s) {
+  auto& st = s.st;
+  const CurrentRecord before(s);
+  for (;;) {
+    if (st.current_section == 0) {
+      print_line(s, st.crlf + colour(s, 2) + "Set xfer section 1st.");
+      choose_transfer_section(s);
+    }
+    find_free_transfer_record(s);
+    line(s, 1).clear();
+    print_line(s, st.crlf_twice + colour(s, 6) + "Add File - " + section_title(s, st.current_section) +
+                      " Section - Xferfile #" + number_as_printed(st.loop_index) + st.crlf);
+    if (enter_transfer_fields(s, false) == Entry::Abandoned) {
+      before.put_back(s);
+      return;
+    }
+    confirmed(s, st.correct_prompt);
+    if (st.answer_no) continue;
+    if (!st.answer_yes) {
+      before.put_back(s);
+      return;
+    }
+    print_text(s, st.crlf + colour(s, 5) + "Adding " + line(s, 1) + " to xferfiles... ");
+    if (!save_current_record(s)) return;
+    print_line(s, "");
+    rebuild_section_listing(s);
+    return;
+  }
+}
+
+void edit_transfer_record(Session& s) {
+  auto& st = s.st;
+  const CurrentRecord before(s);
+  for (;;) {
+    if (!has_current_record(s)) {
+      find_transfer_record(s);
+      return;
+    }
+    if (private_upload_hidden(s, current_transfer_record(s))) {
+      print_line(s, st.crlf + colour(s, 1) + "Sorry, that is a Private Upload!");
+      return;
+    }
+    bool release = false;
+    const Text old_description = line(s, 6);
+    Entry entry = Entry::Complete;
+    if (upload_mark(old_description) == UploadMark::UPLOAD_HELD &&
+        confirmed(s, st.crlf + colour(s, 2) + "Remove Private Flag and Credit User's UL Bytes?" + st.yes_no_suffix)) {
+      line(s, 6) = old_description.substr(1);
+      release = true;
+    } else {
+      print_line(s, st.crlf + colour(s, 6) + "Edit Xferfile #" + number_as_printed(st.loop_index) +
+                        " - ENTER leaves the field " + "unchanged. Ctrl-C will EXIT." + st.crlf);
+      entry = enter_transfer_fields(s, true);
+      if (entry == Entry::Abandoned) {
+        before.put_back(s);
+        return;
+      }
+    }
+    if (entry == Entry::Complete) show_current_lines(s);
+    confirmed(s, st.correct_prompt);
+    if (st.answer_no) {
+      if (release) line(s, 6) = old_description;
+      continue;
+    }
+    if (!st.answer_yes) {
+      before.put_back(s);
+      return;
+    }
+    print_line(s, st.crlf + colour(s, 4) + "Resaving " + line(s, 1) + "'s edited xferfile... ");
+    if (!save_current_record(s)) return;
+    print_line(s, "");
+    if (release && !release_held_upload(s)) return;
+    rebuild_section_listing(s);
+    return;
+  }
+}
+
+bool release_held_upload(Session& s) {
+  auto& st = s.st;
+  const Text uploader = line(s, 4);
+  const Text bytes = line(s, 2);
+  print_line(s, colour(s, 5) + "Updating " + uploader + "'s UL Bytes...");
+  // The key lookup leaves its result in the editor's own counter.
+  const int current = st.loop_index;
+  st.lookup_name = uploader;
+  look_up_user_key(s);
+  const int number = st.loop_index;
+  st.loop_index = current;
+
+  files::RecordFile users;
+  UserRecord user;
+  if (number > 0) {
+    users = open_user_file(s);
+    read_user_record(users, number, user);
+  }
+  // The key finds names by their beginning, and a stale key may point at
+  // another user: only the uploader's own record is credited.
+  if (number <= 0 || !users.is_open() || upper_case_text(user.line(1)) != upper_case_text(uploader)) {
+    print_line(s, st.crlf + colour(s, 1) + uploader + " not in userfile.");
+    return false;
+  }
+  for (int k = 1; k <= 27; ++k) st.work_record[at(k)] = user.line(k);
+  for (int k = 28; k <= USER_RECORD_LINES; ++k) st.work_record_tail[at(k - 27)] = user.line(k);
+  const Text before = user.line(16);
+  const Text after = credited_total(before, bytes);
+  print_line(s, st.crlf + colour(s, 3) + "UL Bytes After Update  = " + after);
+  print_line(s, colour(s, 2) + "UL Bytes Before Update = " + before);
+  user.line(16) = after;
+  st.work_record[16] = after;
+  if (const int error = write_user_record(s, users, number, user)) {
+    handle_system_error(s, error);
+    return false;
+  }
+  // The caller's own record is written back at log-off from the copy in
+  // the state: it must carry the credit too.
+  if (number == st.caller_record_number && upper_case_text(st.caller_name) == upper_case_text(user.line(1))) {
+    st.caller_lines[16] = after;
+  }
+  create_sort_flag(s);
+  return true;
+}
+
+void delete_transfer_record(Session& s) {
+  auto& st = s.st;
+  if (!has_current_record(s)) {
+    print_line(s, st.crlf + colour(s, 16) + "Find & display xferfile first.");
+    return;
+  }
+  const Text name = line(s, 1);
+  if (!confirmed(s, st.crlf + colour(s, 2) + "Delete " + name + "'s Xferfile" + st.yes_no_suffix)) return;
+  print_text(s, st.crlf + colour(s, 1) + "Deleting Xferfile #" + number_as_printed(st.loop_index));
+  {
+    files::RecordFile f = open_xfer_file(s);
+    if (!f.is_open()) return;
+    std::string bytes;
+    f.read(st.loop_index, bytes);
+    build_record(std::vector<Text>(BLANKED_LINES, " "), TRANSFER_RECORD_LENGTH, bytes);
+    if (const int error = f.write(st.loop_index, bytes)) {
+      handle_system_error(s, error);
+      return;
+    }
+  }
+  if (!confirmed(s, st.crlf_twice + colour(s, 3) + "Delete " + name + "'s diskfile" + st.yes_no_suffix)) return;
+  const std::string path = section_file(s, st.current_section, name);
+  if (!path.empty()) {
+    const int error = files::remove_file(path);
+    if (error != 0 && error != ERR_FILE_NOT_FOUND && error != ERR_PATH_NOT_FOUND) handle_system_error(s, error);
+  }
+  rebuild_section_listing(s);
+}
+
+}  // namespace tw
