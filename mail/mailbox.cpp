@@ -63,7 +63,7 @@ Text rule_line(Session& s) {
   return colour(s, 4) + rule + colour(s, 2);
 }
 
-bool is_guest(const Session& s) { return s.st.caller_name == guest_name(s.st); }
+bool is_guest(const Session& s) { return is_guest_caller(s); }
 
 void clear_marks(Session& s, MailboxView& v) {
   std::fill(s.st.mail_marked.begin(), s.st.mail_marked.end(), 0);

@@ -1,5 +1,7 @@
 // The reverse header scan: one line per message of the current base,
 // newest first, then the forward read.
+#include <algorithm>
+
 #include "core/config_items.h"
 #include "core/display.h"
 #include "core/output.h"

@@ -5,7 +5,6 @@
 #include "core/hangup.h"
 #include "core/input.h"
 #include "core/output.h"
-#include "core/program.h"
 #include "core/stats.h"
 #include "core/sysop_keys.h"
 #include "core/text_util.h"

@@ -46,15 +46,6 @@ std::vector<std::string> words_of(const Text& text) {
   return words;
 }
 
-// A half goes to the even neighbour.
-long round_half_even(double x) {
-  const double below = std::floor(x);
-  const double rest = x - below;
-  long n = static_cast<long>(below);
-  if (rest > 0.5 || (rest == 0.5 && n % 2 != 0)) ++n;
-  return n;
-}
-
 // The archive could not be made: nothing goes to the caller, so the
 // pointers go back and the text file does not grow into the next packet.
 void give_up_packet(Session& s, MessageArea& m) {
@@ -152,7 +143,8 @@ void choose_protocol(Session& s) {
 
 long download_seconds(double bytes, int cps, int protocol) {
   const double factor = protocol <= 2 ? 0.75 : 0.9;
-  return round_half_even(bytes / (cps * factor));
+  // To the nearest second, a half to the even one.
+  return static_cast<long>(std::nearbyint(bytes / (cps * factor)));
 }
 
 void estimate_download_time(Session& s) {

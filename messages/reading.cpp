@@ -2,9 +2,10 @@
 // from number to number inside the kept window, the last-read pointers,
 // the personal filter, the hand-off to the off-line packet, the display
 // of one message and the step to the next base.
+#include <algorithm>
+
 #include "core/config_items.h"
 #include "core/display.h"
-#include "core/errors.h"
 #include "core/hangup.h"
 #include "core/input.h"
 #include "core/modem.h"
@@ -13,7 +14,6 @@
 #include "core/text_util.h"
 #include "messages/posthall.h"
 #include "messages/posthall_internal.h"
-#include "platform/board_files.h"
 
 namespace tw {
 

@@ -2,6 +2,9 @@
 // the statistics question and the opening bulletin's date rule.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "core/program.h"
 #include "mainmenu/tests/main_fixture.h"
 
 namespace tw::testing {
@@ -101,6 +104,26 @@ TEST_F(ArrivalTest, ResumeAfterTheArrivalCountsTheCallOnce) {
   EXPECT_EQ(saw().find("Welcomes"), std::string::npos);
   EXPECT_EQ(status_line(5), "6");
   EXPECT_EQ(status_line(6), "3");
+}
+
+TEST_F(ArrivalTest, FailedHandOverResumesAtTheLoopTopOfTheRunningProgram) {
+  install({"POSTHALL.EXE", "TARNWAVE.EXE"});
+  answers({"N", "A", "G", "N"});
+  std::vector<std::string> started;
+  ProgramHooks hooks;
+  hooks.body = [this](Session& session) { run_main_program(session, menu); };
+  const auto exec = [&](const std::string& path, const std::vector<std::string>&, const std::vector<int>&) {
+    started.push_back(path);
+    return ENOEXEC;
+  };
+  run_program_loop(s, hooks, exec);
+  ASSERT_GE(started.size(), 2u);
+  EXPECT_NE(started[0].find("POSTHALL.EXE"), std::string::npos);
+  EXPECT_NE(started[1].find("TARNWAVE"), std::string::npos) << "the call ended with the log-off";
+  EXPECT_EQ(count_of(saw(), "Welcomes"), 1);
+  EXPECT_EQ(count_of(saw(), "MAIN MENU > "), 2);
+  EXPECT_EQ(status_line(5), "6");
+  EXPECT_NE(slurp("ERROR.LOG").find(" - John Smith - MAIN\r\n"), std::string::npos);
 }
 
 // The statistics question: the guest gets the screen unasked; No and

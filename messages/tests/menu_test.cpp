@@ -166,6 +166,26 @@ TEST_F(Menu, TimeUpEndsTheCall) {
   EXPECT_TRUE(shown("Daily time limit exceeded!"));
 }
 
+TEST_F(Menu, LeavingWritesTheDaysPostsAndReadsToTheStatusLog) {
+  const auto status_line = [this](int n) {
+    std::istringstream in(read(root / "STATUS.LOG"));
+    std::string l;
+    for (int i = 0; i < n && std::getline(in, l);) ++i;
+    return l.substr(0, l.find('\r'));
+  };
+  // By the hand-over to MAIN.
+  set_index({1});
+  fill(1, 1, 1);
+  menu("P\r\rYHi\r\rS" "N\r" "M");
+  EXPECT_EQ(status_line(7), "1");
+  EXPECT_EQ(status_line(8), "1");
+  // By the end of the call: the time runs out after a post.
+  s.st.access_word = MESSAGE_BASE_BITS;
+  console.when_shown("saved.", [this] { s.st.minutes_before = 10000; });
+  EXPECT_EQ(menu("P\r\rYHi\r\rS").kind, Outcome::HangUp);
+  EXPECT_EQ(status_line(7), "2");
+}
+
 TEST_F(Menu, AbortedLogOffComesBackToTheLoopTop) {
   s.st.continuous_read = TRUE_FLAG;
   const Outcome o = menu("GAM");

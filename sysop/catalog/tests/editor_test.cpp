@@ -6,7 +6,9 @@
 namespace tw {
 namespace {
 
+using testing::Lines;
 using testing::xfer;
+namespace fs = std::filesystem;
 
 class EditorTest : public testing::CatalogBoard {
  protected:
@@ -134,7 +136,7 @@ TEST_F(EditorTest, ALaterRunStartsInTheSectionChosenLastWithoutAsking) {
   s.st.current_section = 0;
   type("CQ");
   EXPECT_EQ(handed_over_to(run_transfer_editor), "SYSOP");
-  EXPECT_NE(screen().find("Select Xfer Section > C"), std::string::npos);
+  EXPECT_EQ(count_of("Select Xfer Section > "), 1u);
   EXPECT_NE(out().find("XFILE EDITOR [Archives] > "), std::string::npos);
 }
 
