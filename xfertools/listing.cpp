@@ -1,9 +1,9 @@
 // The section listing DIR-<key>.TXT and the listing's own record.
 #include "xfertools/listing.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "core/config_items.h"
@@ -11,6 +11,7 @@
 #include "core/output.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
+#include "core/xfer_listing.h"
 #include "platform/board_files.h"
 
 namespace tw {
@@ -20,35 +21,28 @@ namespace {
 constexpr const char* CRLF = "\r\n";
 constexpr const char* COLUMN_HEADING = "#   Filename       Bytes  UL Date  DLs Description";
 constexpr const char* LISTING_DESCRIPTION = "Listing of this directory";
-constexpr std::size_t CONTINUATION_INDENT = 39;
 constexpr int PROGRESS_COLOURS = 7;
 
-Text left(Text t, std::size_t width) {
-  if (t.size() < width) t.append(width - t.size(), ' ');
-  return t;
-}
-
-Text right(const Text& t, std::size_t width) { return t.size() < width ? Text(width - t.size(), ' ') + t : t; }
-
-bool shows_as_continuation(const Text& description) {
-  return description.size() > 2 && description.compare(0, 2, "  ") != 0;
-}
-
 std::size_t index_of(int n) { return static_cast<std::size_t>(n); }
-
-// The record count of a transfer file: its length in records, a partial
-// record of half a record or more counted as one.
-std::int64_t record_count(const files::RecordFile& f) {
-  struct stat info {};
-  if (::fstat(f.fd(), &info) != 0) return f.count();
-  return (static_cast<std::int64_t>(info.st_size) + TRANSFER_RECORD_LENGTH / 2) / TRANSFER_RECORD_LENGTH;
-}
 
 std::optional<long long> listing_size(const Session& s, int section) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(files::resolve(listing_path(s, section)), ec);
   if (ec) return std::nullopt;
   return static_cast<long long>(size);
+}
+
+// The first record that `match` takes, read into `rec`; one past the last
+// (and `rec` empty) when none does.
+std::int64_t find_record(files::RecordFile& f, TransferRecord& rec,
+                         const std::function<bool(const TransferRecord&)>& match) {
+  const std::int64_t count = transfer_record_count(f);
+  for (std::int64_t n = 1; n <= count; ++n) {
+    read_transfer_record(f, n, rec);
+    if (match(rec)) return n;
+  }
+  rec = TransferRecord{};
+  return count + 1;
 }
 
 // The record's lines as the current record (transfer_lines and loop_index,
@@ -73,15 +67,6 @@ std::string listing_path(const Session& s, int section) {
 }
 
 bool is_listed(const TransferRecord& rec) { return !rec.is_deleted() && !rec.line(6).starts_with("!"); }
-
-std::vector<Text> directory_lines(const TransferRecord& rec, int number) {
-  std::vector<Text> lines{left(plain_number(number), 4) + left(rec.line(1), 13) + right(rec.line(2), 7) +
-                          right(rec.line(3), 10) + right(rec.line(5), 4) + " " + rec.line(6)};
-  for (int k = 7; k <= 8; ++k) {
-    if (shows_as_continuation(rec.line(k))) lines.push_back(Text(CONTINUATION_INDENT, ' ') + rec.line(k));
-  }
-  return lines;
-}
 
 std::vector<Text> directory_heading_lines(const Session& s, int section) {
   const Text key = listing_name(s, section).substr(4, 1);
@@ -120,14 +105,14 @@ int write_download_directories(Session& s, ListingProgress* progress) {
   files::RecordFile f = open_xfer_file(s);
   if (!f.is_open()) return 0;
   Text bytes;
-  const std::int64_t count = record_count(f);
+  const std::int64_t count = transfer_record_count(f);
   for (std::int64_t n = 1; n <= count; ++n) {
     TransferRecord rec;
     read_transfer_record(f, n, rec);
     for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) st.transfer_lines[index_of(k)] = rec.line(k);
     if (!is_listed(rec)) continue;
     write_directory_heading(s, progress);
-    for (const Text& line : directory_lines(rec, static_cast<int>(n))) bytes += line + CRLF;
+    for (const Text& line : directory_line_texts(rec, n)) bytes += line + CRLF;
   }
   f.close();
   if (!bytes.empty()) trapped(s, [&] { return files::append(path, bytes); });
@@ -139,23 +124,21 @@ int refresh_listing_record(Session& s) {
   const Text name = listing_name(s, st.current_section);
   files::RecordFile f = open_xfer_file(s);
   if (!f.is_open() || name.empty()) return 0;
-  const std::int64_t count = record_count(f);
-  for (std::int64_t n = 1; n <= count; ++n) {
-    TransferRecord rec;
-    read_transfer_record(f, n, rec);
-    bool found = false;
-    for (const Text& line : rec.lines) found = found || line == name;
-    if (!found) continue;
-    refresh_date_text(s);
-    rec.line(1) = name;
-    if (auto size = listing_size(s, st.current_section)) rec.line(2) = plain_number(*size);
-    rec.line(3) = st.today;
-    keep_listing_record(s, f, static_cast<int>(n), rec);
-    print_line(s, "");
-    return static_cast<int>(n);
+  TransferRecord rec;
+  const auto n = find_record(f, rec, [&](const TransferRecord& r) {
+    return std::find(r.lines.begin(), r.lines.end(), name) != r.lines.end();
+  });
+  if (n > transfer_record_count(f)) {
+    f.close();
+    return add_listing_record(s);
   }
-  f.close();
-  return add_listing_record(s);
+  refresh_date_text(s);
+  rec.line(1) = name;
+  if (auto size = listing_size(s, st.current_section)) rec.line(2) = plain_number(*size);
+  rec.line(3) = st.today;
+  keep_listing_record(s, f, static_cast<int>(n), rec);
+  print_line(s, "");
+  return static_cast<int>(n);
 }
 
 int add_listing_record(Session& s) {
@@ -163,14 +146,8 @@ int add_listing_record(Session& s) {
   const Text name = listing_name(s, st.current_section);
   files::RecordFile f = open_xfer_file(s);
   if (!f.is_open() || name.empty()) return 0;
-  const std::int64_t count = record_count(f);
-  std::int64_t n = 1;
   TransferRecord rec;
-  for (; n <= count; ++n) {
-    read_transfer_record(f, n, rec);
-    if (rec.is_free()) break;
-  }
-  if (n > count) rec = TransferRecord{};
+  const auto n = find_record(f, rec, [](const TransferRecord& r) { return r.is_free(); });
   refresh_date_text(s);
   rec.line(1) = name;
   // Nothing listed yet, so no file: the size is nought until a rebuild

@@ -33,13 +33,8 @@ std::string listing_path(const Session& s, int section);
 // private or held upload (description_1 begins with "!").
 bool is_listed(const TransferRecord& rec);
 
-// The DirectoryLine of record `number` (number 4 left, filename 13 left,
-// bytes 7 right, date 10 right, downloads 4 right, blank, description_1;
-// a longer value is written whole), followed by one line of 39 blanks +
-// description_2 / description_3 for each that is longer than 2 characters
-// and does not begin with two blanks. The same layout serves the on-screen
-// listing.
-std::vector<Text> directory_lines(const TransferRecord& rec, int number);
+// The listed records' lines are the DirectoryLines of the on-screen listing
+// (directory_line_texts, core/xfer_listing.h).
 
 // Lines 1-5 of the listing (empty line, title, empty line, column heading,
 // 78 rule_char), without line ends.

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <iostream>
-#include <chrono>
 
 #include "platform/process.h"
 #include "tests/harness/harness.h"
@@ -86,7 +84,6 @@ class ArcpeekScenario : public ::testing::Test {
   }
   template <class Side> void answer(Side& side, const std::string& prompt, const std::string& keys) {
     ASSERT_TRUE(side.expect(prompt, 20)) << prompt;
-    std::cerr << std::chrono::steady_clock::now().time_since_epoch().count() / 1000000 << " " << prompt << "\n";
     side.type(keys);
   }
 

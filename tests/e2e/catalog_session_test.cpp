@@ -46,11 +46,15 @@ class CatalogScenario : public ::testing::Test {
     }
     board.write_file("SYSOPUF.DAT", sysop_record());
     board.write_file("FILES/SECTA/TOOLS.ZIP", std::string(2048, 'z'));
-    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE");
+    // The sysop's keys wait for a quiet screen, which the online clock of
+    // his session leaves only at a slow pace.
+    StartOptions o;
+    o.speed = 2;
+    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE", o);
     ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
   }
   void answer(const std::string& prompt, const std::string& keys) {
-    ASSERT_TRUE(sysop->expect(prompt, 20));
+    ASSERT_TRUE(sysop->expect(prompt, 20)) << prompt;
     sysop->type(keys);
   }
 

@@ -1,4 +1,5 @@
 // The section listing DIR-<key>.TXT, its own record, and FILELIST's menu.
+#include "core/xfer_listing.h"
 #include "xfertools/filelist.h"
 #include "xfertools/listing.h"
 #include "xfertools/tests/xfer_fixture.h"
@@ -11,30 +12,6 @@ TransferRecord transfer(std::vector<std::string> lines) {
   lines.resize(TRANSFER_RECORD_LINES);
   for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) r.line(k) = lines[static_cast<std::size_t>(k - 1)];
   return r;
-}
-
-TEST(DirectoryLines, DescriptionLinesFollowOnlyWhenTheyHoldText) {
-  struct Case {
-    const char* name;
-    std::string d2, d3;
-    std::vector<std::string> continuations;
-  } cases[] = {
-      {"two_blanks_then_text", "  ", "Third line text", {"Third line text"}},
-      {"both", "Second", "Third", {"Second", "Third"}},
-      {"two_characters", "ab", "  ", {}},
-      {"leading_blanks", "  indented", "", {}},
-  };
-  for (const auto& c : cases) {
-    const auto lines =
-        directory_lines(transfer({"GAME.ZIP", "12345", "01 Jan 26", "Jane Doe", "3", "A fine game", c.d2, c.d3}), 7);
-    ASSERT_EQ(lines.size(), 1 + c.continuations.size()) << c.name;
-    EXPECT_EQ(lines[0], "7   GAME.ZIP       12345 01 Jan 26   3 A fine game") << c.name;
-    for (std::size_t i = 0; i < c.continuations.size(); ++i)
-      EXPECT_EQ(lines[i + 1], std::string(39, ' ') + c.continuations[i]) << c.name;
-  }
-  // Wider values are written whole and shift the rest of the line.
-  EXPECT_EQ(directory_lines(transfer({"BIG.ZIP", "123456789", "02 Feb 26", "Sam", "10", "Big"}), 12)[0],
-            "12  BIG.ZIP      123456789 02 Feb 26  10 Big");
 }
 
 class ListingTest : public XferTest {
@@ -120,7 +97,7 @@ TEST_F(ListingTest, TheNextRebuildListsItsOwnRecordAndRefreshesIt) {
   EXPECT_EQ(write_download_directories(s), 2);
   const std::string second = listing('A');
   EXPECT_TRUE(second.starts_with(heading("General Files", 'A')));
-  const auto own_line = directory_lines(transfer({"DIR-A.TXT", std::to_string(first_size), s.st.today, "Tarn Sysop",
+  const auto own_line = directory_line_texts(transfer({"DIR-A.TXT", std::to_string(first_size), s.st.today, "Tarn Sysop",
                                                   "0", "Listing of this directory", "  ", "  "}),
                                         2);
   ASSERT_EQ(own_line.size(), 1u);
