@@ -13,14 +13,17 @@ int computer_type_total(const Session& s) {
 }
 
 void show_computer_type_list(Session& s) {
+  show_computer_type_list(s, "Enter number that best describes your computer...");
+}
+
+void show_computer_type_list(Session& s, const Text& request) {
   print_line(s, s.st.crlf + "Computer type list:" + s.st.crlf);
   const int n = computer_type_total(s);
   for (int i = 1; i <= n; ++i) {
     print_line(s, "   " + colour(s, 2) + number_as_printed(i) + ") " + colour(s, 3) +
                       s.st.computer_types[static_cast<std::size_t>(i)]);
   }
-  print_line(s, s.st.crlf + colour(s, 6) + "Enter number that best describes your computer..." +
-                    s.st.crlf);
+  print_line(s, s.st.crlf + colour(s, 6) + request + s.st.crlf);
 }
 
 int computer_type_choice(const Session& s, const Text& reply) {

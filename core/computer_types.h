@@ -8,6 +8,9 @@ namespace tw {
 
 // Prints the numbered list and the request to choose.
 void show_computer_type_list(Session& s);
+// The same list closed by another request (the user editor asks for the
+// user's computer, not the caller's own).
+void show_computer_type_list(Session& s, const Text& request);
 
 // The number a reply names: 1..computer_type_count; 0 for a number out of
 // range; -1 when the reply is empty or holds anything but digits.

@@ -56,13 +56,22 @@ std::optional<long long> file_length(const Text& dos_name) {
 
 Text driver_log_name(const Session& s) { return board_file(s, "DSZ.LOG"); }
 
-// The driver is told where the board reads its log.
+// The driver is told where the board reads its log, for the one run.
 class DriverLogVariable {
  public:
-  explicit DriverLogVariable(const std::string& path) { ::setenv("DSZLOG", path.c_str(), 1); }
-  ~DriverLogVariable() { ::unsetenv("DSZLOG"); }
+  explicit DriverLogVariable(const std::string& path) {
+    if (const char* was = ::getenv("DSZLOG")) before_ = was;
+    ::setenv("DSZLOG", path.c_str(), 1);
+  }
+  ~DriverLogVariable() {
+    if (before_) ::setenv("DSZLOG", before_->c_str(), 1);
+    else ::unsetenv("DSZLOG");
+  }
   DriverLogVariable(const DriverLogVariable&) = delete;
   DriverLogVariable& operator=(const DriverLogVariable&) = delete;
+
+ private:
+  std::optional<std::string> before_;
 };
 
 // Runs the driver; false when it could not be started.

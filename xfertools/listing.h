@@ -3,9 +3,9 @@
 // download it, and the listing's own record in the section's XFERFILE.DAT.
 //
 // Written by FILELIST (one section or all) and by CATALOG after each change
-// to a section (one section, no progress line). Inputs travel in the shared
-// state: current_section, all_sections, heading_done, transfer_access; the
-// record lines being listed pass through transfer_lines(1..8).
+// to a section (one section, no progress line). The section is the shared
+// state's current_section; heading_done guards the heading, and the record
+// lines being listed pass through transfer_lines(1..8).
 #pragma once
 
 #include <string>

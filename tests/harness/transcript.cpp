@@ -155,21 +155,44 @@ void Transcript::feed(std::string_view bytes) {
   std::lock_guard<std::mutex> lock(m_);
   raw_.append(bytes);
   screen_.feed(bytes);
+  // The sysop's row 1 (status line and online clock) is redrawn between a
+  // cursor save and restore every second of a call: it is kept out of the
+  // plain text and does not count as new output, so the console side can
+  // settle while the clock runs.
+  bool active = false;
   for (char ch : bytes) {
     auto b = static_cast<unsigned char>(ch);
     switch (strip_state_) {
       case 0:
-        if (b == 27)
+        if (b == 27) {
           strip_state_ = 1;
-        else if (b != 0)
-          plain_.push_back(ch);
+        } else if (!in_row_one_) {
+          if (b != 0) plain_.push_back(ch);
+          active = true;
+        }
         break;
-      case 1: strip_state_ = b == '[' ? 2 : (b >= 0x20 && b <= 0x2F ? 3 : 0); break;
-      case 2: if (b >= 0x40 && b <= 0x7E) strip_state_ = 0; break;
+      case 1:
+        strip_state_ = b == '[' ? 2 : (b >= 0x20 && b <= 0x2F ? 3 : 0);
+        csi_params_.clear();
+        break;
+      case 2:
+        if (b >= 0x40 && b <= 0x7E) {
+          strip_state_ = 0;
+          if (b == 's' && csi_params_.empty()) {
+            in_row_one_ = true;
+          } else if (b == 'u' && csi_params_.empty()) {
+            in_row_one_ = false;
+          } else if (!in_row_one_) {
+            active = true;
+          }
+        } else {
+          csi_params_.push_back(ch);
+        }
+        break;
       default: strip_state_ = 0; break;
     }
   }
-  last_feed_ = Clock::now();
+  if (active) last_feed_ = Clock::now();
   cv_.notify_all();
 }
 

@@ -68,6 +68,8 @@ class Transcript {
   std::string raw_, plain_;
   std::size_t read_pos_ = 0;
   int strip_state_ = 0;
+  bool in_row_one_ = false;
+  std::string csi_params_;
   Screen screen_;
   bool closed_ = false;
   Clock::time_point last_feed_ = Clock::now();

@@ -1,0 +1,158 @@
+#include "sysop/roster/user_tools.h"
+
+#include <sys/stat.h>
+
+#include "core/config_items.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "mail/mail.h"
+#include "platform/board_files.h"
+
+namespace tw {
+
+namespace {
+
+bool date_fits(long record_date, const UserCriterion& c) {
+  switch (c.when) {
+    case UserCriterion::Before:
+      return record_date < c.date;
+    case UserCriterion::After:
+      return record_date > c.date;
+    case UserCriterion::OnDate:
+      return record_date == c.date;
+  }
+  return false;
+}
+
+bool blank(const Text& t) { return t.find_first_not_of(' ') == Text::npos; }
+
+}  // namespace
+
+long record_date_yymmdd(Session& s, const Text& date) {
+  const Text kept = s.st.reply;
+  s.st.reply = date;
+  convert_date_to_yymmdd(s);
+  const long value = static_cast<long>(text_value(s.st.reply));
+  s.st.reply = kept;
+  return value;
+}
+
+int criterion_matches(Session& s, const UserCriterion& c, const UserRecord& rec) {
+  switch (c.kind) {
+    case UserCriterion::LastCall:
+      return date_fits(record_date_yymmdd(s, rec.line(12)), c);
+    case UserCriterion::FirstCall:
+      return date_fits(record_date_yymmdd(s, rec.line(22)), c);
+    case UserCriterion::MessageLevel:
+      return text_value(rec.line(9)) == c.level;
+    case UserCriterion::TransferLevel:
+      return text_value(rec.line(10)) == c.level;
+    case UserCriterion::MatchText: {
+      int n = 0;
+      for (int k = 1; k <= 3; ++k)
+        if (upper_case_text(rec.line(k)).find(c.text) != Text::npos) ++n;
+      return n;
+    }
+    case UserCriterion::ComputerType:
+      return rec.line(24) == c.text;
+    case UserCriterion::None:
+      break;
+  }
+  return 0;
+}
+
+bool holds_no_user(const UserRecord& rec) { return rec.line(1).empty() || rec.line(1)[0] == ' '; }
+
+std::int64_t user_record_count(const files::RecordFile& f) {
+  struct stat info{};
+  if (!f.is_open() || fstat(f.fd(), &info) != 0) return 0;
+  return (static_cast<std::int64_t>(info.st_size) + USER_RECORD_LENGTH / 2) / USER_RECORD_LENGTH;
+}
+
+// ---- the questions ---------------------------------------------------------
+
+void print_search_prompt(Session& s, const Text& text) {
+  print_text(s, colour(s, 2) + text + colour(s, 6) + prompt_tail(s.st) + " ");
+}
+
+void ask_search_criterion(Session& s) {
+  print_search_prompt(s, "Select Search Criteria ");
+  read_menu_key(s);
+}
+
+bool ask_search_date(Session& s, long& date) {
+  auto& st = s.st;
+  for (;;) {
+    st.reply = st.caller_lines[12];
+    if (text_value(st.reply) == 0) {
+      refresh_date_text(s);
+      st.reply = st.today;
+    }
+    convert_date_to_yymmdd(s);
+    print_text(s, st.crlf);
+    print_search_prompt(s, "Search from date (YYMMDD) ");
+    st.input_default = st.reply;
+    st.show_default = TRUE_FLAG;
+    st.upper_case = TRUE_FLAG;
+    st.refused_set = 2;
+    st.input_max = 6;
+    read_input_line(s);
+    check_digits_only(s);
+    if (st.bad_answer) {
+      print_line(s, st.crlf + colour(s, 1) + "YYMMDD numeric format only.");
+      continue;
+    }
+    if (st.reply.size() != 6) return false;
+    date = static_cast<long>(text_value(st.reply));
+    return true;
+  }
+}
+
+void ask_search_level(Session& s, const Text& word) {
+  auto& st = s.st;
+  flush_input(s);
+  print_text(s, st.crlf + colour(s, 3) + "Enter " + word + " Level " + colour(s, 6) + prompt_tail(st) + " ");
+  st.refused_set = 2;
+  st.input_max = 5;
+  read_input_line(s);
+}
+
+void show_level_searched(Session& s, const Text& word, long level) {
+  print_line(s, s.st.crlf + colour(s, 3) + "Searching for " + word + " Level" + colour(s, 7) +
+                    number_as_printed(level) + s.st.crlf);
+}
+
+bool ask_match_text(Session& s, Text& text) {
+  auto& st = s.st;
+  print_text(s, st.crlf);
+  print_search_prompt(s, "Enter Match ");
+  st.capitalise_words = TRUE_FLAG;
+  read_input_line(s);
+  if (st.reply.empty()) return false;
+  text = upper_case_text(st.reply);
+  print_line(s, st.crlf);
+  return true;
+}
+
+// ---- passwords and letters -------------------------------------------------
+
+Text password_on_screen(const Text& line8) {
+  if (blank(line8)) return line8;
+  return Text(8, '_');
+}
+
+void print_password_locally(Session& s, const Text& shown, const Text& line8) {
+  print_text(s, shown);
+  local_write(s, password_on_screen(line8));
+  print_line(s, "");
+}
+
+void delete_user_mail(Session& s, int record) {
+  const Text& dir = mail_dir(s.st);
+  if (blank(dir)) return;
+  files::remove_matching(dir + "\\" + mailbox_number_text(record) + ".*");
+}
+
+}  // namespace tw

@@ -1,0 +1,70 @@
+// What the two user-file tools share: PURGEKIT's mass delete and ROSTER's
+// search pick users by the same criteria and ask for them with the same
+// questions, keep passwords off the screens alike, and remove a deleted
+// user's letters the same way.
+#pragma once
+
+#include <cstdint>
+
+#include "core/records.h"
+#include "core/session.h"
+
+namespace tw {
+
+struct UserCriterion {
+  enum Kind { None, LastCall, FirstCall, MessageLevel, TransferLevel, MatchText, ComputerType };
+  enum When { Before, After, OnDate };
+  Kind kind = None;
+  When when = Before;
+  long date = 0;   // YYMMDD
+  long level = 0;
+  Text text;       // the match text upper-cased, or a computer type's text
+};
+
+// How often a record matches: 0 or 1; for a text, once for each of the
+// name, address and city lines that holds it.
+int criterion_matches(Session& s, const UserCriterion& c, const UserRecord& rec);
+
+// A record date ("06 Mar 92") as the number YYMMDD, converted as
+// convert_date_to_yymmdd does (reply is left as it was).
+long record_date_yymmdd(Session& s, const Text& date);
+
+// A deleted record: its name line begins with a blank. A record without a
+// name holds no user either.
+bool holds_no_user(const UserRecord& rec);
+
+// The number of user records: the file's length / 512, rounded.
+std::int64_t user_record_count(const files::RecordFile& f);
+
+// ---- the questions -----------------------------------------------------
+
+// colour 2 + text + colour 6 + prompt tail + " ", without line end.
+void print_search_prompt(Session& s, const Text& text);
+// "Select Search Criteria " and one key, upper-cased, in reply.
+void ask_search_criterion(Session& s);
+// The date question, offering the last call of the one on line (today when
+// that line holds no date). A non-numeric answer is refused and asked
+// again; false when the answer is not six digits (the search ends).
+bool ask_search_date(Session& s, long& date);
+// "Enter Message Level " (or Transfer): the answer in reply.
+void ask_search_level(Session& s, const Text& word);
+// The line that names the level searched for.
+void show_level_searched(Session& s, const Text& word, long level);
+// "Enter Match ": false for an empty answer; else the text upper-cased.
+bool ask_match_text(Session& s, Text& text);
+
+// ---- passwords and letters ---------------------------------------------
+
+// What the local screen shows for line 8: a mask for any password, so that
+// neither one kept in the clear by an older file nor its stored form is
+// ever on a screen.
+Text password_on_screen(const Text& line8);
+// `shown` to both screens, the masked password to the local screen only,
+// then the line end to both: a remote sysop sees the label, not the value.
+void print_password_locally(Session& s, const Text& shown, const Text& line8);
+
+// Removes every letter of mailbox `record` (mail_dir + "\NNNN.*"); none
+// is no error. Nothing is removed without a mail directory.
+void delete_user_mail(Session& s, int record);
+
+}  // namespace tw
