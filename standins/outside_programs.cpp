@@ -15,6 +15,7 @@
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
+#include "core/xfer_listing.h"
 #include "platform/board_files.h"
 
 namespace tw::standins {
@@ -28,10 +29,6 @@ namespace {
 Text padded(Text t, std::size_t width) {
   if (t.size() < width) t.append(width - t.size(), ' ');
   return t;
-}
-
-Text right(const Text& t, std::size_t width) {
-  return t.size() < width ? Text(width - t.size(), ' ') + t : t;
 }
 
 // ---- SYSOP -----------------------------------------------------------------
@@ -113,53 +110,18 @@ bool any_section_open(const Session& s) {
   return false;
 }
 
-bool the_sysop(const Session& s) {
-  return is_sysop_session(s) ||
-         (s.st.caller_name == sysop_name(s.st) && has_right(s.st.access_word, RIGHT_SYSOP));
-}
-
-// Who may see a record: a private upload only its owner, its uploader and
-// the sysop; a held upload only a caller with every access bit.
-bool record_visible(const Session& s, const TransferRecord& r) {
-  if (r.line(1) == " " || r.line(1).empty()) return false;
-  switch (upload_mark(r.line(6))) {
-    case UploadMark::UPLOAD_PRIVATE:
-      return the_sysop(s) || upper_case_text(r.line(6)) == "!!" + upper_case_text(s.st.caller_name) ||
-             r.line(4) == s.st.caller_name;
-    case UploadMark::UPLOAD_HELD:
-      return s.st.access_word == 32767;
-    case UploadMark::UPLOAD_PUBLIC:
-      return true;
-  }
-  return false;
-}
-
-// The section's files, one line each in the on-screen listing's layout.
+// The section's files in the board's on-screen listing.
 void list_section(Session& s) {
-  int section = s.st.current_section;
-  print_line(s, s.st.crlf + colour(s, 7) + "Download Directory - " +
-                    s.st.section_names[static_cast<std::size_t>(section)] + " Files - Section " +
-                    Text(1, static_cast<char>('@' + section)));
-  print_line(s, colour(s, 2) + "#   Filename       Bytes  UL Date  DLs Description");
-  Text rule;
-  for (int i = 0; i < 78; ++i) rule += s.st.rule_char.empty() ? Text("-") : s.st.rule_char;
-  print_line(s, colour(s, 12) + rule + colour(s, 6));
-  s.st.line_count = 3;
+  s.st.all_sections = FALSE_FLAG;
+  s.st.heading_done = FALSE_FLAG;
+  s.st.line_count = 1;
   s.st.output_aborted = FALSE_FLAG;
-  files::RecordFile f = open_xfer_file(s);
-  if (!f.is_open()) return;
-  int listed = 0;
-  for (std::int64_t n = 1; n <= f.count() && !s.st.output_aborted; ++n) {
-    TransferRecord r;
-    if (!read_transfer_record(f, n, r) || !record_visible(s, r)) continue;
-    Text line = padded(std::to_string(n), 4) + padded(r.line(1), 13) + right(r.line(2), 7) +
-                right(r.line(3), 10) + right(r.line(5), 4) + " " + r.line(6);
-    print_line(s, line);
-    ++listed;
-    check_page_break(s);
-    check_output_keys(s);
-  }
-  if (listed == 0) print_line(s, colour(s, 6) + "No files.");
+  s.new_files_mode = 0;
+  s.search_mode = 0;
+  int section = s.st.current_section;
+  list_download_directory(s);
+  s.st.current_section = section;
+  if (s.listed_count == 0) print_line(s, colour(s, 6) + "No files.");
 }
 
 // The visible record of the section whose file name is `name`.
@@ -168,7 +130,7 @@ std::optional<TransferRecord> find_record(Session& s, const Text& name) {
   if (!f.is_open()) return std::nullopt;
   for (std::int64_t n = 1; n <= f.count(); ++n) {
     TransferRecord r;
-    if (!read_transfer_record(f, n, r) || !record_visible(s, r)) continue;
+    if (!read_transfer_record(f, n, r) || r.is_deleted() || !record_shown_to_caller(s, r)) continue;
     if (upper_case_text(trim_and_squeeze(r.line(1))) == name) return r;
   }
   return std::nullopt;

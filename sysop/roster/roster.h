@@ -13,6 +13,9 @@
 
 namespace tw {
 
+// The last line of the computer-type list in ROSTER.
+inline constexpr const char USERS_COMPUTER_REQUEST[] = "Enter number that best describes users computer...";
+
 // ---- the editor loop and record view -------------------------------------
 
 // The program body: the loop until M or Q hands over to SYSOP.
@@ -42,10 +45,16 @@ void find_users(Session& s);
 void edit_user_record(Session& s);
 void add_user(Session& s);
 void delete_user(Session& s);
-// The delete of the current record, once it is in the work copy.
-void delete_loaded_user(Session& s);
-// The edit of the record in the work copy.
-void edit_loaded_record(Session& s);
+
+// The 24 fields of the add or the edit, asked into the work copy: true
+// when they were all answered (or the edit was left with Ctrl-C for the
+// confirmation), false when an empty answer abandoned them.
+enum class FieldForm { Adding, Editing };
+bool ask_user_fields(Session& s, FieldForm form);
+// After a write of a user record: true when it was written. A record too
+// long for its 512 bytes is refused with a line that says so; any other
+// failure goes to the error trap first.
+bool user_record_written(Session& s, int error);
 
 // ---- the access-level calculators ----------------------------------------
 

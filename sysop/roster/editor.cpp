@@ -1,0 +1,164 @@
+// ROSTER's prompt loop with its command keys, the two-column record view
+// and the work copy of the current record.
+#include <algorithm>
+
+#include "core/config_items.h"
+#include "core/display.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/program.h"
+#include "core/sysop_keys.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "sysop/roster/roster.h"
+#include "sysop/roster/user_tools.h"
+
+namespace tw {
+
+namespace {
+
+constexpr std::size_t kCellWidth = 25;
+constexpr int kHeadLines = 27;  // work_record; the rest is work_record_tail
+
+std::size_t at(int n) { return static_cast<std::size_t>(n); }
+
+Text padded(Text t, std::size_t width) {
+  if (t.size() < width) t.append(width - t.size(), ' ');
+  return t;
+}
+
+Text cell(const Session& s, const UserRecord& rec, int k) {
+  return colour(s, 3) + s.st.user_field_labels[at(k)] + colour(s, 6) + rec.line(k);
+}
+
+Text left_cell(const Session& s, const UserRecord& rec, int k) {
+  return colour(s, 3) + s.st.user_field_labels[at(k)] + colour(s, 6) + padded(rec.line(k), kCellWidth);
+}
+
+void step_and_show(Session& s, int by) {
+  print_line(s, "");
+  s.st.scan_record_number += by;
+  show_user_record(s);
+}
+
+}  // namespace
+
+// ---- the loop ----------------------------------------------------------------
+
+void run_user_editor(Session& s) {
+  for (;;) run_user_editor_once(s);
+}
+
+void run_user_editor_once(Session& s) {
+  auto& st = s.st;
+  for (;;) {
+    show_time_left_prefix(s);
+    print_text(s, st.crlf + st.prompt_prefix + "UFILE EDITOR " + colour(s, 6) + prompt_tail(st) + " ");
+    read_menu_key(s);
+    if (st.sysop_chat) {
+      st.sysop_chat = FALSE_FLAG;
+      run_sysop_chat(s);
+      return;
+    }
+    if (st.reply != "?") break;
+    st.file_name = board_file(s, "UEM" + st.display_ext);
+    show_text_file(s);
+  }
+  run_user_command(s, st.reply);
+}
+
+void run_user_command(Session& s, const Text& key) {
+  if (key == "A") {
+    add_user(s);
+  } else if (key == "D") {
+    delete_user(s);
+  } else if (key == "E") {
+    edit_user_record(s);
+  } else if (key == "F") {
+    find_users(s);
+  } else if (key == "M" || key == "Q") {
+    leave_for_sysop_menu(s);
+  } else if (key == "N" || key.empty()) {
+    step_and_show(s, 1);
+  } else if (key == "P") {
+    step_and_show(s, -1);
+  } else if (key == "V") {
+    step_and_show(s, 0);
+  } else {
+    show_invalid_command(s);
+  }
+}
+
+void leave_for_sysop_menu(Session& s) {
+  s.st.last_error = 0;
+  if (program_exists(s, "SYSOP")) hand_over(s, "SYSOP");
+  s.st.last_error = 0;
+  show_invalid_command(s);
+}
+
+// ---- the record view -----------------------------------------------------------
+
+void show_user_record(Session& s, bool showing_match) {
+  auto& st = s.st;
+  if (!showing_match) {
+    files::RecordFile f = open_user_file(s);
+    const auto count = user_record_count(f);
+    // Browsing wraps from the first record to the last and back.
+    if (st.scan_record_number < 1) {
+      st.scan_record_number = static_cast<int>(std::max<std::int64_t>(count, 1));
+    } else if (st.scan_record_number > count) {
+      st.scan_record_number = 1;
+    }
+    if (st.scan_record_number > count) {
+      print_line(s, colour(s, 1) + not_found_text(st));
+      st.work_record[1].clear();
+      return;
+    }
+    UserRecord rec;
+    read_user_record(f, st.scan_record_number, rec);
+    set_work_copy(s, rec);
+  }
+  const UserRecord rec = work_copy(s);
+  print_line(s, "Userfile #" + plain_number(st.scan_record_number) + st.crlf);
+  print_line(s, colour(s, 2) + "System Stats: " + Text(23, ' ') + "Personal Info:");
+  Text rule;
+  for (int i = 0; i < 75; ++i) rule += st.rule_char;
+  print_line(s, colour(s, 4) + rule);
+  // Row 1 carries the password's label; its value is for the local screen.
+  print_password_locally(s, left_cell(s, rec, 1) + colour(s, 3) + st.user_field_labels[8] + colour(s, 6),
+                         rec.line(8));
+  constexpr int kPairs[][2] = {{9, 2}, {10, 3}, {11, 4}, {12, 5}, {13, 6}, {14, 7}, {15, 23}, {16, 24}};
+  for (const auto& row : kPairs) print_line(s, left_cell(s, rec, row[0]) + cell(s, rec, row[1]));
+  for (int k = 17; k <= 22; ++k) print_line(s, left_cell(s, rec, k));
+}
+
+// ---- the work copy ---------------------------------------------------------------
+
+UserRecord work_copy(const Session& s) {
+  UserRecord rec;
+  for (int k = 1; k <= USER_RECORD_LINES; ++k)
+    rec.line(k) = k <= kHeadLines ? s.st.work_record[at(k)] : s.st.work_record_tail[at(k - kHeadLines)];
+  return rec;
+}
+
+void set_work_copy(Session& s, const UserRecord& rec) {
+  for (int k = 1; k <= USER_RECORD_LINES; ++k) {
+    Text& line = k <= kHeadLines ? s.st.work_record[at(k)] : s.st.work_record_tail[at(k - kHeadLines)];
+    line = rec.line(k);
+  }
+}
+
+bool load_current_record(Session& s) {
+  auto& st = s.st;
+  files::RecordFile f = open_user_file(s);
+  if (st.scan_record_number < 1 || st.scan_record_number > user_record_count(f)) {
+    print_line(s, st.crlf + "Find & display userfile first.");
+    return false;
+  }
+  UserRecord rec;
+  read_user_record(f, st.scan_record_number, rec);
+  set_work_copy(s, rec);
+  return true;
+}
+
+}  // namespace tw

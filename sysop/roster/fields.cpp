@@ -1,0 +1,151 @@
+// The field loop of the add and the edit: lines 1 to 24 of a user record,
+// each with its configured label and lengths, the access-level calculators
+// on the two levels and the computer-type list before the last field.
+#include <algorithm>
+
+#include "core/computer_types.h"
+#include "core/config_items.h"
+#include "core/errors.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "sysop/roster/roster.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kPasswordLine = 8;
+constexpr int kLastField = 24;
+const Text kCtrlC = "\x03";
+
+enum class Answer { Next, Again, Done, Abandon };
+
+std::size_t at(int n) { return static_cast<std::size_t>(n); }
+
+// What a field offers already typed. The edit offers the present value;
+// the password is never put on a screen, so ENTER on it keeps it unseen.
+Text offered_value(Session& s, int k, FieldForm form) {
+  auto& st = s.st;
+  auto& line = st.work_record;
+  if (form == FieldForm::Editing) {
+    if (k == kPasswordLine) return "";
+    if (k == 11 && text_value(line[9]) > 16382) line[11] = "N/A";
+    if (k == 23 && (line[23] == "0" || line[23].empty())) return "1";
+    return line[at(k)];
+  }
+  switch (k) {
+    case 11:
+      return new_user_ratio(st);
+    case 12:
+    case 22:
+      refresh_date_text(s);
+      return st.today;
+    case 19:
+      return "1";
+    case 21:
+      return new_user_time_limit(st);
+    default:
+      return (k >= 13 && k <= 18) || k == 20 ? "0" : "";
+  }
+}
+
+void ask_field(Session& s, int k, FieldForm form, const Text& offered) {
+  auto& st = s.st;
+  print_text(s, colour(s, form == FieldForm::Adding ? 1 : 3) + st.user_field_labels[at(k)]);
+  st.capitalise_words = TRUE_FLAG;
+  st.quote_to_apostrophe = TRUE_FLAG;
+  st.refused_set = form == FieldForm::Editing && (k == 9 || k == 10) ? 0 : 1;
+  st.input_max = st.user_field_max[at(k)];
+  if (k == 4) st.upper_case = TRUE_FLAG;
+  if (k == 7) st.input_mode = 3;
+  if (k == kPasswordLine) st.input_mode = 1;  // typed as a mask
+  if (!offered.empty()) {
+    st.input_default = offered;
+    st.show_default = TRUE_FLAG;
+  }
+  read_input_line(s);
+}
+
+bool too_short(Session& s, int k, const Text& answer) {
+  const int minimum = s.st.user_field_min[at(k)];
+  if (static_cast<long>(answer.size()) >= minimum) return false;
+  print_line(s, s.st.too_short_text + s.st.too_short_tail + number_as_printed(minimum) + ")");
+  return true;
+}
+
+// Line 24: a listed type's name exactly as listed, or its number.
+Answer take_computer_type(Session& s, const Text& answer) {
+  auto& st = s.st;
+  const auto first = st.computer_types.begin() + 1;
+  const auto last = first + computer_type_total(s);
+  if (std::find(first, last, answer) != last) {
+    st.work_record[kLastField] = answer;
+    return Answer::Done;
+  }
+  const int choice = computer_type_choice(s, answer);
+  if (choice < 0) return Answer::Again;
+  if (choice == 0) {
+    show_invalid_command(s);
+    return Answer::Again;
+  }
+  st.work_record[kLastField] = st.computer_types[at(choice)];
+  return Answer::Done;
+}
+
+Answer take_answer(Session& s, int k, FieldForm form) {
+  auto& st = s.st;
+  Text answer = st.reply;
+  if (k == kPasswordLine) {
+    // The typed password stays in none of the shared work texts.
+    st.reply.clear();
+    st.scratch_text.clear();
+    st.work_text.clear();
+  }
+  const bool adding = form == FieldForm::Adding;
+  if (k == kLastField && !adding) return take_computer_type(s, answer);
+  if (answer.empty()) return k == kPasswordLine && !adding ? Answer::Next : Answer::Abandon;
+  // Ctrl-C goes on to the edit's confirmation; an add it leaves.
+  if (answer == kCtrlC) return adding ? Answer::Abandon : Answer::Done;
+  if (k == kLastField) return take_computer_type(s, answer);
+  if ((k == 9 || k == 10) && run_level_calculator(s, k, answer)) return Answer::Again;
+  if (too_short(s, k, answer)) return Answer::Again;
+  st.work_record[at(k)] = k == kPasswordLine ? make_stored_password(answer) : answer;
+  return Answer::Next;
+}
+
+}  // namespace
+
+bool ask_user_fields(Session& s, FieldForm form) {
+  for (int k = 1; k <= kLastField;) {
+    const Text offered = offered_value(s, k, form);
+    if (k == kLastField) show_computer_type_list(s, USERS_COMPUTER_REQUEST);
+    ask_field(s, k, form, offered);
+    switch (take_answer(s, k, form)) {
+      case Answer::Next:
+        ++k;
+        break;
+      case Answer::Again:
+        break;
+      case Answer::Done:
+        return true;
+      case Answer::Abandon:
+        return false;
+    }
+  }
+  return true;
+}
+
+bool user_record_written(Session& s, int error) {
+  if (error == 0) return true;
+  Text why = "Userfile NOT saved - the record is too long.";
+  if (error != ERR_RECORD_OVERFLOW) {
+    handle_system_error(s, error);
+    why = "Userfile NOT saved.";
+  }
+  print_line(s, s.st.crlf + colour(s, 1) + why);
+  return false;
+}
+
+}  // namespace tw
