@@ -3,13 +3,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
 
+#include "core/config_items.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/program.h"
+#include "core/text_util.h"
 #include "platform/process.h"
 
 namespace tw {
 
 namespace {
+
+constexpr const char* PROTOCOL_KEYS = "CKYZ";
 
 // Lets one descriptor through to the child for the length of a scope.
 class InheritedFd {
@@ -30,7 +39,27 @@ class InheritedFd {
   int flags_ = -1;
 };
 
+// Without a protocol chosen the send options of entry 0 stand.
+const Text& send_options(const Session& s) {
+  return s.st.protocol_send_options[static_cast<std::size_t>(protocol_chosen(s) ? s.st.protocol : 0)];
+}
+
 }  // namespace
+
+bool protocol_chosen(const Session& s) { return s.st.protocol >= 1 && s.st.protocol <= 4; }
+
+Text driver_command(const Session& s, const Text& file) {
+  return protocol_driver(s.st) + " CON port" + number_as_printed(s.st.port_number) + " handshake both" +
+         send_options(s) + file;
+}
+
+std::vector<std::string> driver_words(const Session& s, const std::string& driver_path, const Text& file) {
+  std::vector<std::string> argv{driver_path, "CON", "port", plain_number(s.st.port_number), "handshake", "both"};
+  std::istringstream options(send_options(s));
+  for (std::string w; options >> w;) argv.push_back(w);
+  argv.push_back(file);
+  return argv;
+}
 
 int run_protocol_driver(Session& s, const std::vector<std::string>& argv) {
   int fd = s.line.handover_fd();
@@ -46,6 +75,44 @@ int run_protocol_driver(Session& s, const std::vector<std::string>& argv) {
   unsetenv("TW_LINE_FD");
   unsetenv("TW_LINE_KIND");
   return rc;
+}
+
+int send_with_protocol_driver(Session& s, const Text& file) {
+  const std::string driver = resolve_program(s, protocol_driver(s.st));
+  if (driver.empty()) return -1;
+  return run_protocol_driver(s, driver_words(s, driver, file));
+}
+
+long download_seconds(double bytes, int cps, int protocol) {
+  const double factor = protocol <= 2 ? 0.75 : 0.9;
+  // To the nearest second, a half to the even one.
+  return static_cast<long>(std::nearbyint(bytes / (cps * factor)));
+}
+
+void print_download_time(Session& s, const Text& lead) {
+  if (s.st.line_cps <= 0) return;
+  const long seconds =
+      download_seconds(static_cast<double>(text_value(download_size_text(s.st))), s.st.line_cps, s.st.protocol);
+  const long minutes = seconds / 60;
+  const long rest = seconds % 60;
+  print_text(s, lead + "DL Time    :" + number_as_printed(minutes) + " min");
+  if (minutes != 1) print_text(s, "s");
+  print_text(s, number_as_printed(rest) + " sec");
+  if (rest != 1) print_line(s, "s");
+}
+
+bool read_protocol_key(Session& s) {
+  auto& st = s.st;
+  print_line(s, "");
+  for (int k = 1; k <= 4; ++k)
+    print_line(s, colour(s, 3) + "(" + PROTOCOL_KEYS[k - 1] + ") " + colour(s, 6) +
+                      st.protocol_names[static_cast<std::size_t>(k)]);
+  print_text(s, st.crlf + colour(s, 2) + "PROTOCOL " + colour(s, 6) + prompt_tail(st) + " ");
+  read_menu_key(s);
+  const auto at = Text(PROTOCOL_KEYS).find(st.reply);
+  if (st.reply.size() != 1 || at == Text::npos) return false;
+  st.protocol = static_cast<int>(at) + 1;
+  return true;
 }
 
 }  // namespace tw

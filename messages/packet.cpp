@@ -2,9 +2,7 @@
 // bases collected into one text file, packed with PKZIP, sent with the
 // protocol driver, and the question whether the advanced last-read
 // pointers stay. Also POSTHALL's protocol menu and the download estimate.
-#include <cmath>
 #include <filesystem>
-#include <sstream>
 
 #include "core/config_items.h"
 #include "core/errors.h"
@@ -27,7 +25,6 @@ using namespace posthall;
 namespace {
 
 constexpr const char* CRLF = "\r\n";
-constexpr const char* PROTOCOL_KEYS = "CKYZ";
 
 Text rule(const Session& s) {
   Text line;
@@ -36,15 +33,6 @@ Text rule(const Session& s) {
 }
 
 Text packet_stem(const Session& s, const MessageArea& m) { return work_dir(s.st) + "\\" + m.packet_name; }
-
-bool protocol_chosen(const Session& s) { return s.st.protocol >= 1 && s.st.protocol <= 4; }
-
-std::vector<std::string> words_of(const Text& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
 
 // The archive could not be made: nothing goes to the caller, so the
 // pointers go back and the text file does not grow into the next packet.
@@ -121,15 +109,7 @@ void choose_protocol(Session& s) {
   auto& st = s.st;
   for (;;) {
     clear_screen(s);
-    print_line(s, "");
-    for (int k = 1; k <= 4; ++k)
-      print_line(s, colour(s, 3) + "(" + PROTOCOL_KEYS[k - 1] + ") " + colour(s, 6) +
-                        st.protocol_names[static_cast<std::size_t>(k)]);
-    print_text(s, st.crlf + colour(s, 2) + "PROTOCOL " + colour(s, 6) + prompt_tail(st) + " ");
-    read_menu_key(s);
-    const auto at = Text(PROTOCOL_KEYS).find(st.reply);
-    if (st.reply.size() != 1 || at == Text::npos) continue;
-    st.protocol = static_cast<int>(at) + 1;
+    if (!read_protocol_key(s)) continue;
     print_line(s, st.crlf + colour(s, 3) + "Protocol now set to: " + colour(s, 2) +
                       st.protocol_names[static_cast<std::size_t>(st.protocol)]);
     print_text(s, st.crlf + "Is this the protocol you want? (Yes/no/abort) " + colour(s, 6) + prompt_tail(st) + " ");
@@ -141,42 +121,6 @@ void choose_protocol(Session& s) {
   }
 }
 
-long download_seconds(double bytes, int cps, int protocol) {
-  const double factor = protocol <= 2 ? 0.75 : 0.9;
-  // To the nearest second, a half to the even one.
-  return static_cast<long>(std::nearbyint(bytes / (cps * factor)));
-}
-
-void estimate_download_time(Session& s) {
-  // A line speed that gives no characters per second gives no estimate.
-  if (s.st.line_cps <= 0) return;
-  const long seconds =
-      download_seconds(static_cast<double>(text_value(download_size_text(s.st))), s.st.line_cps, s.st.protocol);
-  const long minutes = seconds / 60;
-  const long rest = seconds % 60;
-  print_text(s, "DL Time    :" + number_as_printed(minutes) + " min");
-  if (minutes != 1) print_text(s, "s");
-  print_text(s, number_as_printed(rest) + " sec");
-  if (rest != 1) print_line(s, "s");
-}
-
-Text driver_command(const Session& s, const Text& file) {
-  const auto& st = s.st;
-  const int p = protocol_chosen(s) ? st.protocol : 0;
-  return protocol_driver(st) + " CON port" + number_as_printed(st.port_number) + " handshake both" +
-         st.protocol_send_options[static_cast<std::size_t>(p)] + file;
-}
-
-int send_with_protocol_driver(Session& s, const Text& file) {
-  const auto& st = s.st;
-  const std::string driver = resolve_program(s, protocol_driver(st));
-  if (driver.empty()) return -1;
-  // The words of the command line, the file as one word whatever it holds.
-  std::vector<std::string> argv{driver, "CON", "port", plain_number(st.port_number), "handshake", "both"};
-  const int p = protocol_chosen(s) ? st.protocol : 0;
-  for (auto& w : words_of(st.protocol_send_options[static_cast<std::size_t>(p)])) argv.push_back(w);
-  argv.push_back(file);
-  return run_protocol_driver(s, argv);
-}
+void estimate_download_time(Session& s) { print_download_time(s, ""); }
 
 }  // namespace tw

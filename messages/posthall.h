@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/protocol_driver.h"
 #include "core/session.h"
 
 namespace tw {
@@ -126,16 +127,12 @@ void show_packet_banner(Session& s, MessageArea& m);
 Text packet_text_path(const Session& s, const MessageArea& m);
 void append_to_packet(Session& s, MessageArea& m);
 void send_offline_packet(Session& s, MessageArea& m);
+// POSTHALL's protocol menu: cleared, confirmed, until a Yes or Abort.
+// The DriverCommand, the send and the download time are the board's
+// (core/protocol_driver.h).
 void choose_protocol(Session& s);
 // Prints the "DL Time" line for download_size_text bytes.
 void estimate_download_time(Session& s);
-// Seconds a download of `bytes` takes at `cps` with `protocol`.
-long download_seconds(double bytes, int cps, int protocol);
-// The driver's command line for `file`, as the board shows and runs it.
-Text driver_command(const Session& s, const Text& file);
-// Sends `file` with the protocol driver on the caller's line; the
-// driver's exit status (-1 when it is not in the board directory).
-int send_with_protocol_driver(Session& s, const Text& file);
 
 // ---- reverse header scan -----------------------------------------------------
 

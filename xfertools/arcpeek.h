@@ -68,15 +68,12 @@ bool acceptable_member_name(const Text& reply, bool extracting);
 // Packs the member, chooses the protocol, estimates, sends, reads
 // DSZ.LOG and accounts. StartOver when the download archive is missing.
 Next download_member(Session& s, ArcPeek& a);
-// ARCPEEK's protocol menu: until one of "CKYZ" is typed.
+// ARCPEEK's protocol menu: until one of "CKYZ" is typed. The
+// DriverCommand, the send and the download time are the board's
+// (core/protocol_driver.h).
 void choose_protocol(Session& s);
 // The estimate lines for download_size_text at line_cps.
 void estimate_download_time(Session& s, const ArcPeek& a);
-// Seconds for `bytes` at `cps` with `protocol`, to the nearest second.
-long download_seconds(double bytes, int cps, int protocol);
-// The DriverCommand for `file`, as shown in a local session, and its words.
-Text driver_command(const Session& s, const Text& file);
-std::vector<std::string> driver_words(const Session& s, const std::string& driver_path, const Text& file);
 
 // DriverLogEntry: the last item of DSZ.LOG (items end at a comma or a line
 // end, leading blanks skipped); nullopt-like "" when the log has none.

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 
 #include "core/config_items.h"
 #include "core/input.h"
@@ -26,10 +25,7 @@ namespace tw::arcpeek {
 
 namespace {
 
-constexpr const char* PROTOCOL_KEYS = "CKYZ";
 constexpr std::size_t BAR_WIDTH = 79;
-
-bool protocol_chosen(const Session& s) { return s.st.protocol >= 1 && s.st.protocol <= 4; }
 
 Text trimmed(const Text& t) {
   const auto b = t.find_first_not_of(' ');
@@ -76,10 +72,8 @@ class DriverLogVariable {
 
 // Runs the driver; false when it could not be started.
 bool send_with_driver(Session& s, const Text& file) {
-  const std::string driver = resolve_program(s, protocol_driver(s.st));
-  if (driver.empty()) return false;
   DriverLogVariable log(files::resolve(driver_log_name(s)));
-  return run_protocol_driver(s, driver_words(s, driver, file)) >= 0;
+  return send_with_protocol_driver(s, file) >= 0;
 }
 
 // GSZ's caller bar on the local screen, on row `row`.
@@ -172,60 +166,16 @@ Next download_member(Session& s, ArcPeek& a) {
 
 void choose_protocol(Session& s) {
   auto& st = s.st;
-  for (;;) {
-    print_line(s, "");
-    for (int k = 1; k <= 4; ++k)
-      print_line(s, colour(s, 3) + "(" + PROTOCOL_KEYS[k - 1] + ") " + colour(s, 6) +
-                        st.protocol_names[static_cast<std::size_t>(k)]);
-    print_text(s, st.crlf + colour(s, 2) + "PROTOCOL " + colour(s, 6) + prompt_tail(st) + " ");
-    read_menu_key(s);
-    const auto at = Text(PROTOCOL_KEYS).find(st.reply);
-    if (st.reply.size() != 1 || at == Text::npos) continue;
-    st.protocol = static_cast<int>(at) + 1;
-    print_line(s, st.crlf + colour(s, 16) + "Protocol now: " + colour(s, 3) +
-                      st.protocol_names[static_cast<std::size_t>(st.protocol)]);
-    return;
-  }
-}
-
-long download_seconds(double bytes, int cps, int protocol) {
-  const double factor = protocol <= 2 ? 0.75 : 0.9;
-  // To the nearest second, a half to the even one.
-  return static_cast<long>(std::nearbyint(bytes / (cps * factor)));
+  while (!read_protocol_key(s)) {}
+  print_line(s, st.crlf + colour(s, 16) + "Protocol now: " + colour(s, 3) +
+                    st.protocol_names[static_cast<std::size_t>(st.protocol)]);
 }
 
 void estimate_download_time(Session& s, const ArcPeek& a) {
   auto& st = s.st;
   print_line(s, st.crlf + colour(s, 2) + "DL'ing file " + extracted_member(st) + " ZIPped with the filename " +
                     a.download_name + ".ZIP");
-  // A line without a speed gives no estimate.
-  if (st.line_cps <= 0) return;
-  const long seconds =
-      download_seconds(static_cast<double>(text_value(download_size_text(st))), st.line_cps, st.protocol);
-  const long minutes = seconds / 60;
-  const long rest = seconds % 60;
-  print_text(s, st.crlf + colour(s, 6) + "DL Time    :" + number_as_printed(minutes) + " min");
-  if (minutes != 1) print_text(s, "s");
-  print_text(s, number_as_printed(rest) + " sec");
-  if (rest != 1) print_line(s, "s");
-}
-
-Text driver_command(const Session& s, const Text& file) {
-  const auto& st = s.st;
-  const int p = protocol_chosen(s) ? st.protocol : 0;
-  return protocol_driver(st) + " CON port" + number_as_printed(st.port_number) + " handshake both" +
-         st.protocol_send_options[static_cast<std::size_t>(p)] + file;
-}
-
-std::vector<std::string> driver_words(const Session& s, const std::string& driver_path, const Text& file) {
-  const auto& st = s.st;
-  std::vector<std::string> argv{driver_path, "CON", "port", plain_number(st.port_number), "handshake", "both"};
-  const int p = protocol_chosen(s) ? st.protocol : 0;
-  std::istringstream options(st.protocol_send_options[static_cast<std::size_t>(p)]);
-  for (std::string w; options >> w;) argv.push_back(w);
-  // The file is one word, whatever it holds.
-  argv.push_back(file);
-  return argv;
+  print_download_time(s, st.crlf + colour(s, 6));
 }
 
 Text last_driver_log_item(const std::string& bytes) {

@@ -57,7 +57,7 @@ void add_user(Session& s) {
       error = write_user_record(s, f, r, rec);
     }
     print_line(s, "");
-    if (user_record_written(s, error)) create_sort_flag(s);
+    if (user_record_written(s, error, r)) create_sort_flag(s);
     return;
   }
 }
@@ -71,7 +71,7 @@ void delete_user(Session& s) {
   if (!st.answer_yes) return;
   const int n = st.scan_record_number;
   print_text(s, st.crlf + "Deleting Userfile #" + number_as_printed(n));
-  if (!user_record_written(s, write_deleted_record(s, n))) return;
+  if (!user_record_written(s, write_deleted_record(s, n), n)) return;
   UserRecord blanked;
   for (auto& line : blanked.lines) line = " ";
   set_work_copy(s, blanked);

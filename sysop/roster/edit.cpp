@@ -9,6 +9,7 @@
 #include "core/records.h"
 #include "core/text_util.h"
 #include "sysop/roster/roster.h"
+#include "sysop/roster/user_tools.h"
 
 namespace tw {
 
@@ -58,7 +59,7 @@ void edit_user_record(Session& s) {
   }
   if (has_right(st.access_word, RIGHT_NO_TIME_LIMIT)) st.time_limit = 180;
   print_line(s, "");
-  if (!user_record_written(s, error)) return;
+  if (!user_record_written(s, error, st.scan_record_number)) return;
   create_sort_flag(s);
   offer_access_change(s);
 }

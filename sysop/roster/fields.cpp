@@ -5,7 +5,6 @@
 
 #include "core/computer_types.h"
 #include "core/config_items.h"
-#include "core/errors.h"
 #include "core/input.h"
 #include "core/output.h"
 #include "core/text_util.h"
@@ -135,17 +134,6 @@ bool ask_user_fields(Session& s, FieldForm form) {
     }
   }
   return true;
-}
-
-bool user_record_written(Session& s, int error) {
-  if (error == 0) return true;
-  Text why = "Userfile NOT saved - the record is too long.";
-  if (error != ERR_RECORD_OVERFLOW) {
-    handle_system_error(s, error);
-    why = "Userfile NOT saved.";
-  }
-  print_line(s, s.st.crlf + colour(s, 1) + why);
-  return false;
 }
 
 }  // namespace tw

@@ -51,10 +51,6 @@ void delete_user(Session& s);
 // confirmation), false when an empty answer abandoned them.
 enum class FieldForm { Adding, Editing };
 bool ask_user_fields(Session& s, FieldForm form);
-// After a write of a user record: true when it was written. A record too
-// long for its 512 bytes is refused with a line that says so; any other
-// failure goes to the error trap first.
-bool user_record_written(Session& s, int error);
 
 // ---- the access-level calculators ----------------------------------------
 

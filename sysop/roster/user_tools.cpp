@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/config_items.h"
+#include "core/errors.h"
 #include "core/input.h"
 #include "core/output.h"
 #include "core/text_util.h"
@@ -134,6 +135,17 @@ bool ask_match_text(Session& s, Text& text) {
   text = upper_case_text(st.reply);
   print_line(s, st.crlf);
   return true;
+}
+
+bool user_record_written(Session& s, int error, std::int64_t number) {
+  if (error == 0) return true;
+  Text why = " NOT written - the record is too long.";
+  if (error != ERR_RECORD_OVERFLOW) {
+    handle_system_error(s, error);
+    why = " NOT written.";
+  }
+  print_line(s, s.st.crlf + colour(s, 1) + "Userfile #" + number_as_printed(number) + why);
+  return false;
 }
 
 // ---- passwords and letters -------------------------------------------------

@@ -53,6 +53,11 @@ void show_level_searched(Session& s, const Text& word, long level);
 // "Enter Match ": false for an empty answer; else the text upper-cased.
 bool ask_match_text(Session& s, Text& text);
 
+// After the write of user record `number`: true when it was written. A
+// record too long for its 512 bytes is refused with a line that says so;
+// any other failure goes to the error trap first.
+bool user_record_written(Session& s, int error, std::int64_t number);
+
 // ---- passwords and letters ---------------------------------------------
 
 // What the local screen shows for line 8: a mask for any password, so that

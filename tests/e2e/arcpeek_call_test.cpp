@@ -7,69 +7,37 @@
 #include <string>
 
 #include "platform/process.h"
-#include "tests/harness/harness.h"
+#include "tests/harness/scenario.h"
 
 namespace tw::e2e {
 namespace {
 
-// John Smith: password in the clear, message base 1, transfer section A,
-// no more-prompts, no protocol chosen.
-std::string john_smith_record() {
-  const char* fields[] = {"John Smith", "1 Main St", "Springfield", "IL", "62701", "217", "555-1234", "SECRET",
-                          "1", "1", "N/A", "01 Jan 26", "5", "0", "0", "0", "0", "0", "0", "0", "60",
-                          "01 Jan 25", "010170", "Linux PC"};
-  std::string rec;
-  for (const char* f : fields) rec += std::string(f) + "\r\n";
-  for (int k = 25; k <= 37; ++k) rec += "0\r\n";
-  rec.resize(512, ' ');
-  return rec;
-}
-
-std::string transfer_record(const std::vector<std::string>& lines) {
-  std::string rec;
-  for (const auto& l : lines) rec += l + "\r\n";
-  rec.resize(256, ' ');
-  return rec;
-}
-
-// Line n of a CR LF text.
-std::string line_of(const std::string& text, int n) {
-  std::size_t at = 0;
-  for (int k = 1; k < n && at != std::string::npos; ++k) {
-    at = text.find("\r\n", at);
-    if (at != std::string::npos) at += 2;
-  }
-  if (at == std::string::npos) return "";
-  return text.substr(at, text.find("\r\n", at) - at);
-}
-
-class ArcpeekScenario : public ::testing::Test {
+class ArcpeekScenario : public BoardScenario {
  protected:
   void SetUp() override {
-    for (const char* p : {"TARNWAVE", "MAIN", "XFER", "ARCPEEK", "PKZIP", "PKUNZIP"})
-      if (!board.has_program(p)) GTEST_SKIP() << p << " is not built";
-    board.write_file("USERFILE.DAT", john_smith_record());
-    std::string key = "JOHN SMITH\r\n 1 \r\n";
-    key.resize(30, ' ');
-    board.write_file("USERFILE.KEY", key);
+    if (auto p = missing_program({"TARNWAVE", "MAIN", "XFER", "ARCPEEK", "PKZIP", "PKUNZIP"}); !p.empty())
+      GTEST_SKIP() << p << " is not built";
+    // John Smith: message base 1, transfer section A, no more-prompts, no
+    // protocol chosen.
+    write_user_file(board, {{.name = "John Smith", .password = "SECRET", .message_level = "1"}});
     board.write_file("README.TXT", "Welcome to the sample archive.\r\nSecond line of the read-me.\r\n");
     board.write_file("TOOL.EXE", "MZ");
     ASSERT_EQ(0, proc::run_tool({board.file("PKZIP"), "-m", board.file("FILES/SECTA/SAMPLE.ZIP"),
                                  board.file("README.TXT"), board.file("TOOL.EXE")}));
     board.write_file("FILES/SECTA/XFERFILE.DAT",
-                     transfer_record({"SAMPLE.ZIP", "300", "01 Jan 26", "Tarn Sysop", "0", "A sample archive", "  ",
-                                      "  "}));
+                     padded(crlf_text({"SAMPLE.ZIP", "300", "01 Jan 26", "Tarn Sysop", "0", "A sample archive", "  ",
+                                       "  "}),
+                            256));
     // Five times faster: the online clock on the sysop's screen then
     // leaves it quiet between ticks long enough for the keys to go in.
     StartOptions o;
     o.speed = 5;
-    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE", o);
-    ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
+    start_board(o);
   }
 
-  // From MAIN's menu into SAMPLE.ZIP, on either side.
+  // At MAIN's menu, on either side: into SAMPLE.ZIP.
   template <class Side> void into_the_archive(Side& side) {
-    answer(side, "MAIN MENU > ", "X");
+    side.type("X");
     answer(side, "Transfer section > ", "A");
     ASSERT_TRUE(side.expect("A sample archive"));
     answer(side, "ZIP file to look into (ENTER for the sections) > ", "sample.zip\r");
@@ -80,22 +48,13 @@ class ArcpeekScenario : public ::testing::Test {
   // Back through XFER to MAIN's menu.
   template <class Side> void back_to_main(Side& side) {
     answer(side, "Transfer section > ", "Q");
-    ASSERT_TRUE(side.expect("MAIN MENU > "));
+    ASSERT_TRUE(side.expect(kMainMenu));
   }
-  template <class Side> void answer(Side& side, const std::string& prompt, const std::string& keys) {
-    ASSERT_TRUE(side.expect(prompt, 20)) << prompt;
-    side.type(keys);
-  }
-
-  BoardDir board;
-  std::unique_ptr<LocalConsole> sysop;
 };
 
 TEST_F(ArcpeekScenario, CallerViewsAMemberAndGoesBackThroughTheTransferSection) {
   auto caller = Caller::dial(board.telnet_port());
-  answer(*caller, "Would you like ANSI Color/Graphics (Y/n)? ", "N");
-  answer(*caller, "Please enter your first and last name: ", "John Smith;secret\r");
-  answer(*caller, "Display User and System Stat's", "N");
+  log_on_to_main_menu(*caller, "John Smith;secret");
   into_the_archive(*caller);
 
   answer(*caller, "[V]iew, [E]xtract, or [Q]uit? > ", "V");
@@ -118,9 +77,7 @@ TEST_F(ArcpeekScenario, SysopAtTheKeyboardExtractsAMemberAndTheDownloadIsAccount
   // What the driver reported last; a local session sends nothing itself.
   board.write_file("DSZ.LOG", "Z    512     2 sec   230 cps " + board.file("WORK/TARN1.ZIP") + "\r\n");
   sysop->type("L");
-  answer(*sysop, "Would you like ANSI Color/Graphics (Y/n)? ", "N");
-  answer(*sysop, "Please enter your first and last name: ", "John Smith;secret\r");
-  answer(*sysop, "Display User and System Stat's", "N");
+  log_on_to_main_menu(*sysop, "John Smith;secret");
   into_the_archive(*sysop);
 
   answer(*sysop, "[V]iew, [E]xtract, or [Q]uit? > ", "E");

@@ -7,34 +7,13 @@
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
-#include "tests/harness/harness.h"
+#include "tests/harness/scenario.h"
 
 namespace tw::e2e {
 namespace {
 
-const char* const kNamePrompt = "Please enter your first and last name: ";
-const char* const kMenu = "MAIN MENU > ";
 const char* const kBooth = "VOTING BOOTH > ";
-
-std::string record(const std::string& name, const std::string& password, const std::string& level) {
-  const std::vector<std::string> lines = {
-      name, "1 Main St", "Springfield", "IL",        "62701",  "217",      "555-1234", password, level,
-      "1",  "N/A",       "01 Jan 26",   "5",         "0",      "0",        "0",        "0",      "0",
-      "0",  "0",         "60",          "01 Jan 25", "010170", "Linux PC", "0",        "0",      "0"};
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  for (int k = 0; k < 10; ++k) out += "0\r\n";
-  out.resize(512, ' ');
-  return out;
-}
-
-std::string key(const std::string& upper_name, int n) {
-  std::string k = upper_name + "\r\n " + std::to_string(n) + " \r\n";
-  k.resize(30, ' ');
-  return k;
-}
 
 std::string choice_line(const std::string& text, int count) {
   std::string line = text;
@@ -42,37 +21,15 @@ std::string choice_line(const std::string& text, int count) {
   return line + std::to_string(count);
 }
 
-class BallotsScenario : public ::testing::Test {
+class BallotsScenario : public BoardScenario {
  protected:
   void SetUp() override {
-    for (const char* p : {"TARNWAVE", "MAIN", "BALLOTS"})
-      if (!board.has_program(p)) GTEST_SKIP() << p << " is not built";
-    // A member and a co-sysop (access 16384 + 7), passwords in the clear
-    // as an older user file holds them.
-    board.write_file("USERFILE.DAT", record("John Smith", "SECRET", "7") + record("Ann Lee", "COSYS", "16391"));
-    board.write_file("USERFILE.KEY", key("ANN LEE", 2) + key("JOHN SMITH", 1));
-    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE");
-    ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
+    if (auto p = missing_program({"TARNWAVE", "MAIN", "BALLOTS"}); !p.empty()) GTEST_SKIP() << p << " is not built";
+    // A member and a co-sysop (access 16384 + 7).
+    write_user_file(board, {{.name = "John Smith", .password = "SECRET"},
+                            {.name = "Ann Lee", .password = "COSYS", .message_level = "16391"}});
+    start_board();
   }
-
-  // Logged on without colour and past the arrival, at MAIN's menu.
-  std::unique_ptr<Caller> at_main_menu(const std::string& name_and_password) {
-    auto caller = Caller::dial(board.telnet_port());
-    EXPECT_TRUE(caller->expect("Would you like ANSI Color/Graphics (Y/n)? ", 20));
-    caller->type("N");
-    EXPECT_TRUE(caller->expect(kNamePrompt));
-    caller->type(name_and_password + "\r");
-    EXPECT_TRUE(caller->expect("Display User and System Stat's (Y/n)? ", 20));
-    caller->type("N");
-    EXPECT_TRUE(caller->expect(kMenu, 20));
-    return caller;
-  }
-  static void answer(Caller& caller, const std::string& prompt, const std::string& keys) {
-    ASSERT_TRUE(caller.expect(prompt)) << prompt;
-    caller.type(keys);
-  }
-  BoardDir board;
-  std::unique_ptr<LocalConsole> sysop;
 };
 
 TEST_F(BallotsScenario, MemberVotesAndComesBackToMain) {
@@ -93,11 +50,11 @@ TEST_F(BallotsScenario, MemberVotesAndComesBackToMain) {
   // A: the message area through MAIN, which has no POSTHALL to go to.
   answer(*caller, kBooth, "A");
   ASSERT_TRUE(caller->expect("Sorry, the Message Section is Offline...", 20));
-  answer(*caller, kMenu, "V");
+  answer(*caller, kMainMenu, "V");
   answer(*caller, kBooth, "S");
   ASSERT_TRUE(caller->expect(" 2) " + choice_line("Yes, but only trivia", 1) + "  100%"));
   answer(*caller, kBooth, "M");
-  ASSERT_TRUE(caller->expect(kMenu, 20));
+  ASSERT_TRUE(caller->expect(kMainMenu, 20));
   caller->drop();
 
   const std::string booth = board.read_file("BALLOTS.DAT");
@@ -122,7 +79,7 @@ TEST_F(BallotsScenario, CoSysopAddsAnIssueAndAdjustsTheVoteFile) {
   answer(*caller, "PLEASE CONFIRM! [Y/n/abort] > ", "Y");
   ASSERT_TRUE(caller->expect("All Done!"));
   answer(*caller, kBooth, "Q");
-  ASSERT_TRUE(caller->expect(kMenu, 20));
+  ASSERT_TRUE(caller->expect(kMainMenu, 20));
   caller->drop();
 
   const std::string adjusted = "John Smith\r\n2\r\n0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";

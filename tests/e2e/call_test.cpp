@@ -4,27 +4,23 @@
 // beside it.
 #include <gtest/gtest.h>
 
-#include "tests/harness/harness.h"
+#include "tests/harness/scenario.h"
 
 namespace tw::e2e {
 namespace {
 
-class CallScenario : public ::testing::Test {
+class CallScenario : public BoardScenario {
  protected:
   void SetUp() override {
-    if (!board.has_program("TARNWAVE")) GTEST_SKIP() << "TARNWAVE is not built";
-    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE");
-    ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
+    if (auto p = missing_program({"TARNWAVE"}); !p.empty()) GTEST_SKIP() << p << " is not built";
+    start_board();
   }
-
-  BoardDir board;
-  std::unique_ptr<LocalConsole> sysop;
 };
 
 TEST_F(CallScenario, TelnetCallerIsAnsweredAndTheBoardWaitsAgainAfterTheDrop) {
   auto caller = Caller::dial(board.telnet_port());
   ASSERT_TRUE(caller->expect("2400 baud connection at", 20));
-  ASSERT_TRUE(caller->expect("Would you like ANSI Color/Graphics (Y/n)? "));
+  ASSERT_TRUE(caller->expect(kColourQuestion));
   caller->type("Y");
   EXPECT_TRUE(caller->expect("Yes"));
 
@@ -32,7 +28,7 @@ TEST_F(CallScenario, TelnetCallerIsAnsweredAndTheBoardWaitsAgainAfterTheDrop) {
   // Lost carrier: the hang-up sequence starts TARNWAVE afresh for the next call.
   EXPECT_TRUE(sysop->expect("Waiting for Call", 20));
   auto next = Caller::dial(board.telnet_port());
-  EXPECT_TRUE(next->expect("Would you like ANSI Color/Graphics (Y/n)? ", 20));
+  EXPECT_TRUE(next->expect(kColourQuestion, 20));
 }
 
 TEST_F(CallScenario, ShutdownKeyEndsTheBoard) {

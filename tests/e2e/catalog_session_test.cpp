@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "tests/harness/harness.h"
+#include "tests/harness/scenario.h"
 
 namespace tw::e2e {
 namespace {
@@ -15,51 +14,23 @@ namespace {
 const char* const kSysopMenu = "Sysop command > ";
 const char* const kEditor = "XFILE EDITOR [General Files] ";
 
-std::string sysop_record() {
-  std::vector<std::string> l = {"Tarn Sysop", "1 Main St", "Springfield", "IL",        "62701", "217",
-                                "555-1234",   "SYSOPPW",   "32767",       "32767",     "N/A",   "01 Jan 26",
-                                "5",          "0",         "0",           "0",         "0",     "0",
-                                "0",          "0",         "600",         "01 Jan 25", "010170", "Linux PC",
-                                "0",          "0",         "0"};
-  for (int k = 0; k < 10; ++k) l.push_back("0");
-  std::string out;
-  for (const auto& line : l) out += line + "\r\n";
-  return out;
-}
-
-// The lines of record n of a transfer file.
-std::vector<std::string> transfer_record(const std::string& file, int n) {
-  std::vector<std::string> lines;
-  if (file.size() < static_cast<std::size_t>(n) * 256) return lines;
-  const std::string rec = file.substr(static_cast<std::size_t>(n - 1) * 256, 256);
-  std::size_t at = 0;
-  for (std::size_t end; lines.size() < 8 && (end = rec.find("\r\n", at)) != std::string::npos; at = end + 2)
-    lines.push_back(rec.substr(at, end - at));
-  return lines;
-}
-
-class CatalogScenario : public ::testing::Test {
+class CatalogScenario : public BoardScenario {
  protected:
   void SetUp() override {
-    for (const char* p : {"TARNWAVE", "SYSOP", "CATALOG"}) {
-      if (!board.has_program(p)) GTEST_SKIP() << p << " is not built";
-    }
-    board.write_file("SYSOPUF.DAT", sysop_record());
+    if (auto p = missing_program({"TARNWAVE", "SYSOP", "CATALOG"}); !p.empty()) GTEST_SKIP() << p << " is not built";
+    write_sysop_record(board, {.name = "Tarn Sysop",
+                               .password = "SYSOPPW",
+                               .message_level = "32767",
+                               .transfer_level = "32767",
+                               .daily_minutes = "600"});
     board.write_file("FILES/SECTA/TOOLS.ZIP", std::string(2048, 'z'));
     // The sysop's keys wait for a quiet screen, which the online clock of
     // his session leaves only at a slow pace.
     StartOptions o;
     o.speed = 5;
-    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE", o);
-    ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
+    start_board(o);
   }
-  void answer(const std::string& prompt, const std::string& keys) {
-    ASSERT_TRUE(sysop->expect(prompt, 20)) << prompt;
-    sysop->type(keys);
-  }
-
-  BoardDir board;
-  std::unique_ptr<LocalConsole> sysop;
+  void answer(const std::string& prompt, const std::string& keys) { BoardScenario::answer(*sysop, prompt, keys); }
 };
 
 TEST_F(CatalogScenario, SysopAddsARecordAndFindsItAgainOnTheNextRun) {
@@ -84,8 +55,8 @@ TEST_F(CatalogScenario, SysopAddsARecordAndFindsItAgainOnTheNextRun) {
   answer(kEditor, "M");
   ASSERT_TRUE(sysop->expect(kSysopMenu, 20));
 
-  const auto rec = transfer_record(board.read_file("FILES/SECTA/XFERFILE.DAT"), 1);
-  ASSERT_EQ(rec.size(), 8u);
+  const auto rec = file_record(board.read_file("FILES/SECTA/XFERFILE.DAT"), 1, 256);
+  ASSERT_GE(rec.size(), 8u);
   EXPECT_EQ(rec[0], "TOOLS.ZIP");
   EXPECT_EQ(rec[1], "2048");
   EXPECT_EQ(rec[3], "Tarn Sysop");

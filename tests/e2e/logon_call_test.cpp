@@ -5,83 +5,30 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
-#include <vector>
 
-#include "tests/harness/harness.h"
+#include "tests/harness/scenario.h"
 
 namespace tw::e2e {
 namespace {
 
-const char* const kNamePrompt = "Please enter your first and last name: ";
 const char* const kGoodbye = "Thanks for calling, come back soon!";
 
-std::vector<std::string> record_lines(const std::string& name, const std::string& password) {
-  std::vector<std::string> l = {name,        "1 Main St", "Springfield", "IL",       "62701",    "217",
-                                "555-1234",  password,    "7",           "1",        "N/A",      "01 Jan 26",
-                                "5",         "0",         "0",           "0",        "0",        "0",
-                                "1",         "0",         "60",          "01 Jan 25", "010170",  "Linux PC",
-                                "0",         "0",         "0"};
-  for (int k = 0; k < 10; ++k) l.push_back("0");
-  return l;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
-
-std::string padded(std::string bytes, std::size_t length) {
-  bytes.resize(length, ' ');
-  return bytes;
-}
-
-// The lines of record n of a user file.
-std::vector<std::string> user_file_record(const std::string& file, int n) {
-  std::vector<std::string> lines;
-  std::string rec = file.substr(static_cast<std::size_t>(n - 1) * 512, 512);
-  std::size_t at = 0;
-  for (std::size_t end; (end = rec.find("\r\n", at)) != std::string::npos; at = end + 2)
-    lines.push_back(rec.substr(at, end - at));
-  return lines;
-}
-
 int lines_starting(const std::string& log, const std::string& head) {
-  int n = 0;
-  std::size_t at = 0;
-  while (at < log.size()) {
-    std::size_t end = log.find("\r\n", at);
-    if (log.compare(at, head.size(), head) == 0) ++n;
-    if (end == std::string::npos) break;
-    at = end + 2;
-  }
-  return n;
+  const auto lines = crlf_lines(log);
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(head); }));
 }
 
-class LogonScenario : public ::testing::Test {
+class LogonScenario : public BoardScenario {
  protected:
   void SetUp() override {
-    if (!board.has_program("TARNWAVE")) GTEST_SKIP() << "TARNWAVE is not built";
-    // One member, his password kept in the clear as an older user file
-    // holds it; the board stores it hashed at his next save.
-    board.write_file("USERFILE.DAT", padded(joined(record_lines("John Smith", "SECRET")), 512));
-    board.write_file("USERFILE.KEY", padded("JOHN SMITH\r\n 1 \r\n", 30));
+    if (auto p = missing_program({"TARNWAVE"}); !p.empty()) GTEST_SKIP() << p << " is not built";
+    write_user_file(board, {{.name = "John Smith", .password = "SECRET", .auto_pause = "1"}});
     start();
   }
-  virtual void start() {
-    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE");
-    ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
-  }
-  // A caller answered, without colour, at the name prompt.
-  std::unique_ptr<Caller> call() {
-    auto caller = Caller::dial(board.telnet_port());
-    EXPECT_TRUE(caller->expect("Would you like ANSI Color/Graphics (Y/n)? ", 20));
-    caller->type("N");
-    EXPECT_TRUE(caller->expect(kNamePrompt));
-    return caller;
-  }
+  virtual void start() { start_board(); }
   // The hand-over to MAIN at the end of a good log-on: until MAIN is built
   // its existence test ends the call.
   void handed_to_main(Caller& caller) {
@@ -94,13 +41,6 @@ class LogonScenario : public ::testing::Test {
     }
     EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
   }
-  void answer(Caller& caller, const std::string& prompt, const std::string& keys) {
-    ASSERT_TRUE(caller.expect(prompt)) << prompt;
-    caller.type(keys);
-  }
-
-  BoardDir board;
-  std::unique_ptr<LocalConsole> sysop;
 };
 
 TEST_F(LogonScenario, NewCallerSignsUpAndLogsOnAgainWithTypeAhead) {
@@ -110,15 +50,7 @@ TEST_F(LogonScenario, NewCallerSignsUpAndLogsOnAgainWithTypeAhead) {
   answer(*caller, "Wanna Sign Up (Y/n)? ", "Y");
   answer(*caller, "Join Tarn Wave BBS (Y/n)? ", "Y");
   answer(*caller, "Name      : Jane Doe", "\r");  // the name from the log-on prompt
-  answer(*caller, "Address   : ", "12 oak lane\r");
-  answer(*caller, "City      : ", "springfield\r");
-  answer(*caller, "State     : ", "il\r");
-  answer(*caller, "Zip Code  : ", "62701\r");
-  answer(*caller, "Area Code : ", "217\r");
-  answer(*caller, "Phone     : ", "5551234\r");
-  answer(*caller, "Password  : ", "secret99\r");
-  answer(*caller, "Birthday  : ", "010190\r");
-  answer(*caller, "Enter number that best describes your computer...", "2\r");
+  fill_in_jane_does_application(*caller);
   ASSERT_TRUE(caller->expect("Here's what you've entered:"));
   answer(*caller, "Is this data correct (Y/n)? ", "Y");
   ASSERT_TRUE(caller->expect("Adding you to system userfiles."));
@@ -131,7 +63,7 @@ TEST_F(LogonScenario, NewCallerSignsUpAndLogsOnAgainWithTypeAhead) {
   EXPECT_EQ(std::string::npos, caller->out().plain().find("System Password"));
   EXPECT_EQ(std::string::npos, caller->out().plain().find("ecret99"));
 
-  const auto jane = user_file_record(board.read_file("USERFILE.DAT"), 2);
+  const auto jane = file_record(board.read_file("USERFILE.DAT"), 2);
   ASSERT_GE(jane.size(), 24u);
   EXPECT_EQ("Jane Doe", jane[0]);
   EXPECT_EQ("555-1234", jane[6]);
@@ -177,7 +109,7 @@ TEST_F(LogonScenario, LineDroppedDuringTheLogoffScreen) {
   EXPECT_EQ(std::string::npos, sysop->out().plain().find("Elapsed time is"));
   if (main_built) {
     // The log-off screen switched paging off; the saved choice is the caller's.
-    const auto john = user_file_record(board.read_file("USERFILE.DAT"), 1);
+    const auto john = file_record(board.read_file("USERFILE.DAT"), 1);
     ASSERT_GE(john.size(), 19u);
     EXPECT_EQ("1", john[18]);
     EXPECT_EQ("6", john[12]);
@@ -188,7 +120,7 @@ TEST_F(LogonScenario, LineDroppedDuringTheLogoffScreen) {
 
 TEST_F(LogonScenario, LocalLogOnStaysAtTheKeyboard) {
   sysop->type("L");
-  ASSERT_TRUE(sysop->expect("Would you like ANSI Color/Graphics (Y/n)? ", 20));
+  ASSERT_TRUE(sysop->expect(kColourQuestion, 20));
   sysop->type("N");
   ASSERT_TRUE(sysop->expect(kNamePrompt, 20));
   sysop->type("John Smith;secret\r");
@@ -202,22 +134,21 @@ TEST_F(LogonScenario, LocalLogOnStaysAtTheKeyboard) {
   ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
   EXPECT_EQ("2400\r\n", board.read_file("BAUD.DAT"));
   EXPECT_EQ(1, lines_starting(board.read_file("CALLER.LOG"), "John Smith  "));
-  const auto john = user_file_record(board.read_file("USERFILE.DAT"), 1);
+  const auto john = file_record(board.read_file("USERFILE.DAT"), 1);
   ASSERT_GE(john.size(), 13u);
   EXPECT_EQ(0u, john[7].find("$y$"));  // the clear password is stored hashed now
   EXPECT_EQ("6", john[12]);
 }
 
 TEST_F(LogonScenario, SysopKeyHandsOverWithTheSysopsRecord) {
-  std::vector<std::string> me = record_lines("Tarn Sysop", "SYSOPPW");
-  me[8] = "32767";
-  board.write_file("SYSOPUF.DAT", joined(me));
+  const Member me{.name = "Tarn Sysop", .password = "SYSOPPW", .message_level = "32767", .auto_pause = "1"};
+  write_sysop_record(board, me);
   sysop->type("S");
   if (!board.has_program("SYSOP")) {
     // Without the sysop menu the key is refused and the board waits again.
     EXPECT_TRUE(sysop->expect("Invalid command or not available.", 20));
     EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
-    EXPECT_EQ(joined(me), board.read_file("SYSOPUF.DAT"));
+    EXPECT_EQ(crlf_text(user_lines(me)), board.read_file("SYSOPUF.DAT"));
     return;
   }
   // The sysop menu logs him off through the hang-up sequence, which saves
@@ -225,7 +156,7 @@ TEST_F(LogonScenario, SysopKeyHandsOverWithTheSysopsRecord) {
   ASSERT_TRUE(sysop->expect("Sysop command > ", 20));
   sysop->type("G");
   ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
-  const auto saved = user_file_record(padded(board.read_file("SYSOPUF.DAT"), 512), 1);
+  const auto saved = crlf_lines(board.read_file("SYSOPUF.DAT"));
   ASSERT_GE(saved.size(), 13u);
   EXPECT_EQ("Tarn Sysop", saved[0]);
   EXPECT_EQ(0u, saved[7].find("$y$"));
@@ -240,14 +171,13 @@ class MidnightScenario : public LogonScenario {
     chmod(board.file("EVENT.BAT").c_str(), 0755);
     StartOptions o;
     o.start_at = "2026-12-27 23:58:40";
-    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE", o);
-    ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
+    start_board(o);
   }
 };
 
 TEST_F(MidnightScenario, CallAcrossMidnightRunsTheDailyEvent) {
   auto caller = Caller::dial(board.telnet_port());
-  ASSERT_TRUE(caller->expect("Would you like ANSI Color/Graphics (Y/n)? ", 20));
+  ASSERT_TRUE(caller->expect(kColourQuestion, 20));
   EXPECT_EQ("", board.read_file("EVENTRAN.TXT"));  // not run before the call
   // Eighty seconds of the board's clock: the call now runs past midnight.
   std::this_thread::sleep_for(std::chrono::seconds(8));

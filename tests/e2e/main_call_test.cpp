@@ -4,58 +4,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <vector>
-
-#include "tests/harness/harness.h"
+#include "tests/harness/scenario.h"
 
 namespace tw::e2e {
 namespace {
 
-const char* const kNamePrompt = "Please enter your first and last name: ";
-const char* const kMenu = "MAIN MENU > ";
-
-// The 37 lines of a user record, each with its CR LF.
-std::string record_text(const std::string& name, const std::string& password, const std::string& level) {
-  const std::vector<std::string> lines = {
-      name,     "1 Main St", "Springfield", "IL",        "62701",  "217",      "555-1234", password, level,
-      "1",      "N/A",       "01 Jan 26",   "5",         "0",      "0",        "0",        "0",      "0",
-      "1",      "0",         "60",          "01 Jan 25", "010170", "Linux PC", "0",        "0",      "0"};
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  for (int k = 0; k < 10; ++k) out += "0\r\n";
-  return out;
-}
-
-std::string record(const std::string& name, const std::string& password, const std::string& level) {
-  std::string out = record_text(name, password, level);
-  out.resize(512, ' ');
-  return out;
-}
-
-std::string key(const std::string& upper_name, int n) {
-  std::string k = upper_name + "\r\n " + std::to_string(n) + " \r\n";
-  k.resize(30, ' ');
-  return k;
-}
-
-// The lines of record n of a user file.
-std::vector<std::string> user_file_record(const std::string& file, int n) {
-  std::vector<std::string> lines;
-  const std::string rec = file.substr(static_cast<std::size_t>(n - 1) * 512, 512);
-  for (std::size_t at = 0, end; (end = rec.find("\r\n", at)) != std::string::npos; at = end + 2)
-    lines.push_back(rec.substr(at, end - at));
-  return lines;
-}
-
-class MainScenario : public ::testing::Test {
+class MainScenario : public BoardScenario {
  protected:
   void SetUp() override {
-    if (!board.has_program("TARNWAVE") || !board.has_program("MAIN")) GTEST_SKIP() << "TARNWAVE or MAIN is not built";
-    // Two members, their passwords kept in the clear as an older user
-    // file holds them, and the sysop's own record.
-    board.write_file("USERFILE.DAT", record("John Smith", "SECRET", "7") + record("Guest User", "GUEST", "1"));
-    board.write_file("USERFILE.KEY", key("GUEST USER", 2) + key("JOHN SMITH", 1));
-    board.write_file("SYSOPUF.DAT", record_text("Tarn Sysop", "SYSOPPW", "32767"));
+    if (auto p = missing_program({"TARNWAVE", "MAIN"}); !p.empty()) GTEST_SKIP() << p << " is not built";
+    // Two members who pause every page, and the sysop's own record.
+    write_user_file(board, {{.name = "John Smith", .password = "SECRET", .auto_pause = "1"},
+                            {.name = "Guest User", .password = "GUEST", .message_level = "1", .auto_pause = "1"}});
+    write_sysop_record(board, {.name = "Tarn Sysop", .password = "SYSOPPW", .message_level = "32767", .auto_pause = "1"});
   }
   // TARNWAVE at noon, inside the paging hours, its clock `speed` times
   // faster. The sysop's keys wait for a quiet screen, which the online
@@ -64,29 +25,8 @@ class MainScenario : public ::testing::Test {
     StartOptions o;
     o.start_at = "2026-12-27 12:00:00";
     o.speed = speed;
-    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE", o);
-    ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
+    start_board(o);
   }
-
-  std::unique_ptr<Caller> log_on(const std::string& name_and_password) {
-    auto caller = Caller::dial(board.telnet_port());
-    EXPECT_TRUE(caller->expect("Would you like ANSI Color/Graphics (Y/n)? ", 20));
-    caller->type("N");
-    EXPECT_TRUE(caller->expect(kNamePrompt));
-    caller->type(name_and_password + "\r");
-    return caller;
-  }
-  static void answer(Caller& caller, const std::string& prompt, const std::string& keys) {
-    ASSERT_TRUE(caller.expect(prompt)) << prompt;
-    caller.type(keys);
-  }
-  void sysop_answers(const std::string& prompt, const std::string& keys) {
-    ASSERT_TRUE(sysop->expect(prompt, 20)) << prompt;
-    sysop->type(keys);
-  }
-
-  BoardDir board;
-  std::unique_ptr<LocalConsole> sysop;
 };
 
 TEST_F(MainScenario, MemberCallsAndTheSysopReadsHisFeedback) {
@@ -102,7 +42,7 @@ TEST_F(MainScenario, MemberCallsAndTheSysopReadsHisFeedback) {
   ASSERT_TRUE(caller->expect("27 Dec 26"));
 
   // Feedback by the sysop's name.
-  answer(*caller, kMenu, "E");
+  answer(*caller, kMainMenu, "E");
   answer(*caller, "Send Email to > ", "Tarn Sysop\r");
   ASSERT_TRUE(caller->expect("Tarn Sysop last called on 01 Jan 26 and has 0 messages."));
   answer(*caller, "Subj: Feedback", "hello sysop\r");
@@ -112,7 +52,7 @@ TEST_F(MainScenario, MemberCallsAndTheSysopReadsHisFeedback) {
   answer(*caller, "LINE EDITOR > ", "S");
   ASSERT_TRUE(caller->expect("Feedback sent."));
 
-  answer(*caller, kMenu, "W");
+  answer(*caller, kMainMenu, "W");
   answer(*caller, "[V]iew, [S]cribble, [M]ain Menu? ", "S");
   ASSERT_TRUE(caller->expect("3 line input limit."));
   answer(*caller, "1  : ", "Kilroy was here\r");
@@ -122,14 +62,14 @@ TEST_F(MainScenario, MemberCallsAndTheSysopReadsHisFeedback) {
   ASSERT_TRUE(caller->expect("Kilroy was here"));
   answer(*caller, "[V]iew, [S]cribble, [M]ain Menu? ", "M");
 
-  answer(*caller, kMenu, "!");
+  answer(*caller, kMainMenu, "!");
   ASSERT_TRUE(caller->expect("You may page Tarn Sysop 3 times..."));
   ASSERT_TRUE(caller->expect("You have 2 tries left, then you will be logged off..."));
   ASSERT_TRUE(caller->expect("Paging Tarn Sysop - "));
   EXPECT_TRUE(sysop->expect("F1 = CHAT ON - F2 = CHAT OFF"));
   ASSERT_TRUE(caller->expect("Chat request noted.", 20));
 
-  answer(*caller, kMenu, "G");
+  answer(*caller, kMainMenu, "G");
   answer(*caller, "Log off - Are you sure (N/y/abort)? > ", "N");
   ASSERT_TRUE(caller->expect("Elapsed time is"));
   EXPECT_TRUE(caller->hung_up(20));
@@ -146,7 +86,7 @@ TEST_F(MainScenario, MemberCallsAndTheSysopReadsHisFeedback) {
   const std::string status = board.read_file("STATUS.LOG");
   EXPECT_NE(std::string::npos, status.find("\r\nJohn Smith\r\n")) << status;
   EXPECT_EQ(0u, board.read_file("CALLER.LOG").find("John Smith  "));
-  const auto john = user_file_record(board.read_file("USERFILE.DAT"), 1);
+  const auto john = file_record(board.read_file("USERFILE.DAT"), 1);
   ASSERT_GE(john.size(), 13u);
   EXPECT_EQ("6", john[12]);
 
@@ -156,13 +96,13 @@ TEST_F(MainScenario, MemberCallsAndTheSysopReadsHisFeedback) {
   chmod(board.file("SYSOP").c_str(), 0755);
   sysop->type("S");
   ASSERT_TRUE(sysop->expect("Tarn Wave BBS Welcomes Tarn Sysop!", 20));
-  sysop_answers("Display User and System Stat's (Y/n)? ", "N");
+  answer(*sysop, "Display User and System Stat's (Y/n)? ", "N");
   ASSERT_TRUE(sysop->expect("John Smith"));
-  sysop_answers("Email > ", "1");
+  answer(*sysop, "Email > ", "1");
   ASSERT_TRUE(sysop->expect("Nice board you have."));
-  sysop_answers("Email > ", "Q");
-  sysop_answers("(N/y/abort)", "Y");
-  sysop_answers(kMenu, "G");
+  answer(*sysop, "Email > ", "Q");
+  answer(*sysop, "(N/y/abort)", "Y");
+  answer(*sysop, kMainMenu, "G");
   ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
   EXPECT_EQ(letter, board.read_file("MAIL/0000.001")) << "the sysop kept his mail";
 }
@@ -175,19 +115,11 @@ TEST_F(MainScenario, GuestSignsUpWithJ) {
   answer(*caller, "More (Y/n)?", " ");
   ASSERT_TRUE(caller->expect("Opening Bulletin"));
   EXPECT_EQ(std::string::npos, caller->out().plain().find("Display User and System Stat's"));
-  answer(*caller, kMenu, "J");
+  answer(*caller, kMainMenu, "J");
   answer(*caller, "Wanna Sign Up (Y/n)? ", "Y");
   answer(*caller, "Join Tarn Wave BBS (Y/n)? ", "Y");
   answer(*caller, "Name      : ", "jane doe\r");
-  answer(*caller, "Address   : ", "12 oak lane\r");
-  answer(*caller, "City      : ", "springfield\r");
-  answer(*caller, "State     : ", "il\r");
-  answer(*caller, "Zip Code  : ", "62701\r");
-  answer(*caller, "Area Code : ", "217\r");
-  answer(*caller, "Phone     : ", "5551234\r");
-  answer(*caller, "Password  : ", "secret99\r");
-  answer(*caller, "Birthday  : ", "010190\r");
-  answer(*caller, "Enter number that best describes your computer...", "2\r");
+  fill_in_jane_does_application(*caller);
   answer(*caller, "Is this data correct (Y/n)? ", "Y");
   ASSERT_TRUE(caller->expect("Adding you to system userfiles."));
   // Back in MAIN as the new member, on his first call.
@@ -195,18 +127,18 @@ TEST_F(MainScenario, GuestSignsUpWithJ) {
   answer(*caller, "Display User and System Stat's (Y/n)? ", "N");
   ASSERT_TRUE(caller->expect("Opening Bulletin"));
   // Validated for this call only: a new caller, who may not mail members.
-  answer(*caller, kMenu, "E");
+  answer(*caller, kMainMenu, "E");
   ASSERT_TRUE(caller->expect("Access not authorized."));
-  ASSERT_TRUE(caller->expect(kMenu));
+  ASSERT_TRUE(caller->expect(kMainMenu));
   caller->drop();
   ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
 
-  const auto jane = user_file_record(board.read_file("USERFILE.DAT"), 3);
+  const auto jane = file_record(board.read_file("USERFILE.DAT"), 3);
   ASSERT_GE(jane.size(), 24u);
   EXPECT_EQ("Jane Doe", jane[0]);
   EXPECT_EQ("0", jane[8]) << "the sysop validates for good";
   EXPECT_EQ("1", jane[12]);
-  const auto guest = user_file_record(board.read_file("USERFILE.DAT"), 2);
+  const auto guest = file_record(board.read_file("USERFILE.DAT"), 2);
   ASSERT_GE(guest.size(), 1u);
   EXPECT_EQ("Guest User", guest[0]);
 }

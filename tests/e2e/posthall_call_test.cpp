@@ -5,87 +5,34 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "tests/harness/harness.h"
+#include "tests/harness/scenario.h"
 
 namespace tw::e2e {
 namespace {
 
-const char* const kMenu = "MAIN MENU > ";
 const char* const kGeneral = "General [1] > ";
 const char* const kRead = "MESSAGE READ > ";
 
-std::string record(const std::string& name, const std::string& password, const std::string& level) {
-  const std::vector<std::string> lines = {
-      name, "1 Main St", "Springfield", "IL",        "62701",  "217",      "555-1234", password, level,
-      "1",  "N/A",       "01 Jan 26",   "5",         "0",      "0",        "0",        "0",      "0",
-      "0",  "0",         "60",          "01 Jan 25", "010170", "Linux PC", "0",        "0",      "0"};
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  for (int k = 0; k < 10; ++k) out += "0\r\n";
-  out.resize(512, ' ');
-  return out;
-}
-
-std::string key(const std::string& upper_name, int n) {
-  std::string k = upper_name + "\r\n " + std::to_string(n) + " \r\n";
-  k.resize(30, ' ');
-  return k;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
-    lines.push_back(text.substr(at, end - at));
-  if (at < text.size()) lines.push_back(text.substr(at));
-  return lines;
-}
-
-// The lines of record n of a user file.
-std::vector<std::string> user_record(const std::string& file, int n) {
-  if (file.size() < static_cast<std::size_t>(n) * 512) return {};
-  return lines_of(file.substr(static_cast<std::size_t>(n - 1) * 512, 512));
-}
-
-class PosthallScenario : public ::testing::Test {
+class PosthallScenario : public BoardScenario {
  protected:
   void SetUp() override {
-    for (const char* p : {"TARNWAVE", "MAIN", "POSTHALL"})
-      if (!board.has_program(p)) GTEST_SKIP() << p << " is not built";
-    // Two members with bases 1 to 3, passwords in the clear as an older
-    // user file holds them.
-    board.write_file("USERFILE.DAT", record("John Smith", "SECRET", "7") + record("Ann Lee", "ANNPW", "7"));
-    board.write_file("USERFILE.KEY", key("ANN LEE", 2) + key("JOHN SMITH", 1));
+    if (auto p = missing_program({"TARNWAVE", "MAIN", "POSTHALL"}); !p.empty()) GTEST_SKIP() << p << " is not built";
+    // Two members with bases 1 to 3.
+    write_user_file(board, {{.name = "John Smith", .password = "SECRET"}, {.name = "Ann Lee", .password = "ANNPW"}});
     StartOptions o;
     o.start_at = "2026-12-27 12:00:00";
     o.speed = 20;
-    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE", o);
-    ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
+    start_board(o);
   }
 
   // Logged on without colour and past the arrival, in the message area.
   std::unique_ptr<Caller> in_message_area(const std::string& name_and_password) {
-    auto caller = Caller::dial(board.telnet_port());
-    EXPECT_TRUE(caller->expect("Would you like ANSI Color/Graphics (Y/n)? ", 20));
-    caller->type("N");
-    EXPECT_TRUE(caller->expect("Please enter your first and last name: "));
-    caller->type(name_and_password + "\r");
-    EXPECT_TRUE(caller->expect("Display User and System Stat's (Y/n)? ", 20));
-    caller->type("N");
-    EXPECT_TRUE(caller->expect(kMenu, 20));
+    auto caller = at_main_menu(name_and_password);
     caller->type("A");
     EXPECT_TRUE(caller->expect(kGeneral, 20));
     return caller;
   }
-  static void answer(Caller& caller, const std::string& prompt, const std::string& keys) {
-    ASSERT_TRUE(caller.expect(prompt)) << prompt;
-    caller.type(keys);
-  }
-
-  BoardDir board;
-  std::unique_ptr<LocalConsole> sysop;
 };
 
 TEST_F(PosthallScenario, PostReadAndBackToMain) {
@@ -110,7 +57,7 @@ TEST_F(PosthallScenario, PostReadAndBackToMain) {
   ASSERT_TRUE(john->expect("End of General messages."));
   // Back in MAIN through the hand-over, then off the board.
   answer(*john, kGeneral, "M");
-  answer(*john, kMenu, "G");
+  answer(*john, kMainMenu, "G");
   answer(*john, "Log off - Are you sure (N/y/abort)? > ", "N");
   EXPECT_TRUE(john->hung_up(20));
   ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
@@ -119,12 +66,12 @@ TEST_F(PosthallScenario, PostReadAndBackToMain) {
   EXPECT_EQ(0u, post.find("\r\nTo  : All\r\nFrom: John Smith\r\nSubj: First Post\r\nDate: 27 Dec 26 @ 12:")) << post;
   EXPECT_NE(std::string::npos, post.find(" pm\r\n \r\nHello board.\r\n\r\nJohn Smith from Springfield, IL - Replies: "));
   EXPECT_EQ(" 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n", board.read_file("INDEX.MSB"));
-  const auto rec = user_record(board.read_file("USERFILE.DAT"), 1);
+  const auto rec = file_record(board.read_file("USERFILE.DAT"), 1);
   ASSERT_GE(rec.size(), 28u);
   EXPECT_EQ("1", rec[13]) << "posts";
   EXPECT_EQ("1", rec[14]) << "one read";
   EXPECT_EQ("1", rec[27]) << "last read of base 1";
-  const auto status = lines_of(board.read_file("STATUS.LOG"));
+  const auto status = crlf_lines(board.read_file("STATUS.LOG"));
   ASSERT_GE(status.size(), 8u);
   EXPECT_EQ("1", status[6]) << "posts today";
   EXPECT_EQ("1", status[7]) << "reads today";
@@ -163,7 +110,7 @@ TEST_F(PosthallScenario, HeaderScanReplyAndLogOff) {
   EXPECT_NE(std::string::npos, board.read_file("MSGS/MB1/MSG00002").find("Subj: First Post (Reference is 00001)\r\n"));
   const std::string answered = board.read_file("MSGS/MB1/MSG00001");
   EXPECT_EQ("John Smith from Springfield, IL - Replies: #2 ", answered.substr(answered.rfind("\r\n") + 2));
-  const auto rec = user_record(board.read_file("USERFILE.DAT"), 2);
+  const auto rec = file_record(board.read_file("USERFILE.DAT"), 2);
   ASSERT_GE(rec.size(), 28u);
   EXPECT_EQ("2", rec[27]) << "last read of base 1";
 }

@@ -7,72 +7,38 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/harness/harness.h"
+#include "tests/harness/scenario.h"
 
 namespace tw::e2e {
 namespace {
 
-// John Smith's record: his name, his password kept in the clear (the board
-// stores it hashed at the next save), access to message base 1, a daily
-// hour and no more-prompts.
-std::string john_smith_record() {
-  const char* fields[] = {"John Smith", "1 Main St", "Springfield", "IL", "62701", "217", "555-1234", "SECRET",
-                          "1", "1", "N/A", "01 Jan 26", "5", "0", "0", "0", "0", "0", "0", "0", "60",
-                          "01 Jan 25", "010170", "Linux PC"};
-  std::string rec;
-  for (const char* f : fields) rec += std::string(f) + "\r\n";
-  for (int k = 25; k <= 37; ++k) rec += "0\r\n";
-  rec.resize(512, ' ');
-  return rec;
-}
-
 // The read count at the end of line n of a menu file.
 std::string count_on_line(const std::string& file, int n) {
-  std::size_t at = 0;
-  for (int k = 1; k < n && at != std::string::npos; ++k) at = file.find("\r\n", at) + 2;
-  const std::string line = file.substr(at, file.find("\r\n", at) - at);
+  const std::string line = line_of(file, n);
   return line.size() > 70 ? line.substr(70) : "";
 }
 
-class ReadroomScenario : public ::testing::Test {
+class ReadroomScenario : public BoardScenario {
  protected:
   void SetUp() override {
-    for (const char* p : {"TARNWAVE", "MAIN", "READROOM"})
-      if (!board.has_program(p)) GTEST_SKIP() << p << " is not built";
-    board.write_file("USERFILE.DAT", john_smith_record());
-    std::string key = "JOHN SMITH\r\n 1 \r\n";
-    key.resize(30, ' ');
-    board.write_file("USERFILE.KEY", key);
-    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE");
-    ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
+    if (auto p = missing_program({"TARNWAVE", "MAIN", "READROOM"}); !p.empty()) GTEST_SKIP() << p << " is not built";
+    // John Smith with message base 1 and no more-prompts.
+    write_user_file(board, {{.name = "John Smith", .password = "SECRET", .message_level = "1"}});
+    start_board();
   }
 
   // A plain caller logged on, gone from MAIN's menu to the text section.
   std::unique_ptr<Caller> in_text_section() {
-    auto caller = Caller::dial(board.telnet_port());
-    EXPECT_TRUE(caller->expect("Would you like ANSI Color/Graphics (Y/n)? ", 20));
-    caller->type("N");
-    EXPECT_TRUE(caller->expect("Please enter your first and last name: "));
-    caller->type("John Smith;secret\r");
-    EXPECT_TRUE(caller->expect("Display User and System Stat's", 20));
-    caller->type("N");
-    EXPECT_TRUE(caller->expect("MAIN MENU > "));
+    auto caller = at_main_menu("John Smith;secret");
     caller->type("T");
     return caller;
   }
-  void answer(Caller& caller, const std::string& prompt, const std::string& keys) {
-    ASSERT_TRUE(caller.expect(prompt)) << prompt;
-    caller.type(keys);
-  }
   // Back at MAIN's menu, the caller hangs up.
   void back_at_main_menu(Caller& caller) {
-    ASSERT_TRUE(caller.expect("MAIN MENU > "));
+    ASSERT_TRUE(caller.expect(kMainMenu));
     caller.drop();
     EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
   }
-
-  BoardDir board;
-  std::unique_ptr<LocalConsole> sysop;
 };
 
 TEST_F(ReadroomScenario, CallerReadsFromTheMenuAndItsSubMenuAndGoesBack) {

@@ -150,9 +150,6 @@ TEST_F(ArcpeekDownloadTest, TheEstimateSaysMinsAndSecsExceptForOne) {
     arcpeek::estimate_download_time(s, viewer);
     EXPECT_TRUE(saw().ends_with(c.tail)) << saw();
   }
-  EXPECT_EQ(arcpeek::download_seconds(270, 240, 4), 1);  // 1.25
-  EXPECT_EQ(arcpeek::download_seconds(324, 240, 4), 2);  // 1.5: to the even second
-  EXPECT_EQ(arcpeek::download_seconds(540, 240, 4), 2);  // 2.5
 }
 
 TEST(ArcpeekDriverLog, TheLastItemIsTheEntry) {

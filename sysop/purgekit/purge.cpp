@@ -1,0 +1,301 @@
+// PURGEKIT's menu, the criterion dialogue and the rebuild of the user
+// file into UF2.DAT, which then takes the place of USERFILE.DAT.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/config_items.h"
+#include "core/errors.h"
+#include "core/hangup.h"
+#include "core/input.h"
+#include "core/output.h"
+#include "core/program.h"
+#include "core/records.h"
+#include "core/sysop_keys.h"
+#include "core/text_util.h"
+#include "core/timekeeping.h"
+#include "mail/mail.h"
+#include "platform/board_files.h"
+#include "sysop/purgekit/purgekit.h"
+#include "sysop/roster/user_tools.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kListedLines = 21;
+
+struct Purge {
+  UserCriterion criterion;
+  bool confirm_each = false;
+};
+
+enum class Step { Rebuild, Leave, Again };
+
+std::size_t at(int n) { return static_cast<std::size_t>(n); }
+
+// A hand-over to a program that is there; the invalid-command text when it
+// is not. entry < 0 leaves entry_code as it is.
+void go_to(Session& s, const Text& program, int entry = -1) {
+  s.st.last_error = 0;
+  if (program_exists(s, program)) {
+    if (entry >= 0) s.st.entry_code = entry;
+    hand_over(s, program);
+  }
+  s.st.last_error = 0;
+  show_invalid_command(s);
+}
+
+void show_purge_menu(Session& s) {
+  const Text& nl = s.st.crlf;
+  clear_screen(s);
+  print_line(s, nl + colour(s, 6) + "[A] Message Area" + nl + "[D] Mass Delete User Files");
+  print_line(s, "[G] Goodbye" + nl + "[M] Main Menu" + nl + "[S] Sysop Menu");
+  print_line(s, "[X] Xfer Menu" + nl + "[*] Auto Pause Toggle");
+}
+
+// The records that hold any bytes: a short last record is copied too, so
+// that the rebuild never drops what the file holds.
+std::int64_t records_held(const files::RecordFile& f) {
+  struct stat info{};
+  if (!f.is_open() || fstat(f.fd(), &info) != 0) return 0;
+  return (static_cast<std::int64_t>(info.st_size) + USER_RECORD_LENGTH - 1) / USER_RECORD_LENGTH;
+}
+
+// ---- the criterion -----------------------------------------------------------
+
+bool ask_date_criterion(Session& s, UserCriterion& c) {
+  auto& st = s.st;
+  for (;;) {
+    if (!ask_search_date(s, c.date)) return false;
+    print_text(s, st.crlf + colour(s, 3) + "(B)efore, (A)fter, or (T)his date? " + colour(s, 6) + prompt_tail(st) +
+                      " ");
+    read_menu_key(s);
+    if (st.reply == "B" || st.reply == "A" || st.reply == "T") {
+      c.when = st.reply == "B" ? UserCriterion::Before
+               : st.reply == "A" ? UserCriterion::After
+                                 : UserCriterion::OnDate;
+      return true;
+    }
+    show_invalid_command(s);
+    flush_input(s);
+  }
+}
+
+bool ask_level_criterion(Session& s, UserCriterion& c, const Text& word) {
+  auto& st = s.st;
+  ask_search_level(s, word);
+  check_digits_only(s);
+  if (st.bad_answer) return false;  // nothing is deleted
+  c.level = static_cast<long>(text_value(st.reply));
+  show_level_searched(s, word, c.level);
+  return true;
+}
+
+Step ask_criterion(Session& s, Purge& p) {
+  auto& st = s.st;
+  p = Purge{};
+  UserCriterion& c = p.criterion;
+  print_line(s, st.crlf + colour(s, 6) + "[D]ate" + st.crlf + "[M]essage Level" + st.crlf + "[X]fer Level" + st.crlf +
+                    "[N]ame, Address, or City" + st.crlf + "[Q]uit To Sysop Menu " + st.crlf);
+  ask_search_criterion(s);
+  const Text key = st.reply;
+  if (key.empty() || key == "Q") return Step::Leave;
+  bool chosen = false;
+  if (key == "D") {
+    c.kind = UserCriterion::LastCall;
+    chosen = ask_date_criterion(s, c);
+  } else if (key == "M" || key == "X") {
+    c.kind = key == "M" ? UserCriterion::MessageLevel : UserCriterion::TransferLevel;
+    chosen = ask_level_criterion(s, c, key == "M" ? "Message" : "Transfer");
+  } else if (key == "N") {
+    c.kind = UserCriterion::MatchText;
+    chosen = ask_match_text(s, c.text);
+    st.lookup_name = c.text;
+  } else {
+    show_invalid_command(s);
+    flush_input(s);
+    return Step::Again;
+  }
+  if (!chosen) return Step::Leave;
+
+  print_text(s, "Do you want to confirm each deletion?" + st.yes_no_suffix);
+  st.default_yes = TRUE_FLAG;
+  read_yes_no_abort(s);
+  if (st.answer_yes) {
+    p.confirm_each = true;
+    print_line(s, st.crlf + colour(s, 3) + guest_name(st) + "'s Userfile will NOT be deleted");
+  } else if (!st.answer_no) {
+    return Step::Leave;
+  }
+  return Step::Rebuild;
+}
+
+// ---- the rebuild -----------------------------------------------------------------
+
+void show_match(Session& s, const UserRecord& rec) {
+  auto& st = s.st;
+  print_line(s, st.crlf + colour(s, 7) + "Userfile #" + plain_number(st.scan_record_number) + st.crlf);
+  for (int k = 1; k <= kListedLines; ++k) {
+    const Text shown = colour(s, 3) + st.user_field_labels[at(k)] + colour(s, 6);
+    if (k == 8) {
+      print_password_locally(s, shown, rec.line(k));
+    } else {
+      print_line(s, shown + rec.line(k));
+    }
+  }
+}
+
+bool deletion_confirmed(Session& s, const UserRecord& rec) {
+  auto& st = s.st;
+  for (;;) {
+    print_text(s, st.crlf + colour(s, 2) + "[D]elete, [N]ext? " + colour(s, 6) + prompt_tail(st) + " ");
+    flush_input(s);
+    read_menu_key(s);
+    if (st.reply == "N") return false;
+    if (st.reply == "D") break;
+    show_invalid_command(s);
+  }
+  print_line(s, "");
+  print_text(s, "Delete " + rec.line(1) + "'s Userfile" + st.yes_no_suffix);
+  st.default_yes = TRUE_FLAG;
+  read_yes_no_abort(s);
+  return st.answer_yes != 0;
+}
+
+// Whether the record is to go; a match is listed, and the guest's record
+// never goes.
+bool chosen_for_deletion(Session& s, const Purge& p, const UserRecord& rec) {
+  auto& st = s.st;
+  if (holds_no_user(rec) || criterion_matches(s, p.criterion, rec) == 0) return false;
+  show_match(s, rec);
+  if (is_guest_name(s, rec.line(1))) {
+    print_line(s, st.crlf + colour(s, 1) + rec.line(1) + "'s Userfile NOT deleted");
+    return false;
+  }
+  if (p.confirm_each && !deletion_confirmed(s, rec)) return false;
+  print_line(s, "");
+  print_text(s, "Deleting Userfile #" + number_as_printed(st.scan_record_number));
+  return true;
+}
+
+UserRecord deleted_record() {
+  UserRecord rec;
+  for (auto& line : rec.lines) line = " ";
+  return rec;
+}
+
+// USERFILE.DAT becomes UFORIG.DAT and UF2.DAT takes its name; the board is
+// never left without a user file.
+void install_new_user_file(Session& s) {
+  const Text users = user_file_path(s);
+  const Text kept = board_file(s, "UFORIG.DAT");
+  const Text fresh = board_file(s, "UF2.DAT");
+  files::remove_file(kept);
+  bool installed = files::rename_file(users, kept) == 0;
+  if (installed && files::rename_file(fresh, users) != 0) {
+    files::rename_file(kept, users);
+    installed = false;
+  }
+  if (!installed)
+    print_line(s, s.st.crlf + colour(s, 1) + "USERFILE.DAT could not be replaced; the new userfile is UF2.DAT.");
+}
+
+// false when a record could not be written: USERFILE.DAT then stays as
+// it was.
+bool copy_user_file(Session& s, const Purge& p) {
+  auto& st = s.st;
+  std::int64_t count = 0;
+  {
+    files::RecordFile f = open_user_file(s);
+    count = records_held(f);
+  }
+  print_line(s, "");
+  files::RecordFile users = open_user_file(s);
+  const Text work_name = board_file(s, "UF2.DAT");
+  // A copy left by an earlier run may be longer than this user file.
+  files::remove_file(work_name);
+  files::RecordFile work;
+  if (!users.is_open() || trapped(s, [&] { return work.open(work_name, USER_RECORD_LENGTH); }) != 0) return false;
+  for (st.scan_record_number = 1; st.scan_record_number <= count; ++st.scan_record_number) {
+    const int n = st.scan_record_number;
+    UserRecord rec;
+    read_user_record(users, n, rec);
+    for (int k = 1; k <= USER_RECORD_LINES; ++k) st.work_lines[at(k)] = rec.line(k);
+    const bool deleting = chosen_for_deletion(s, p, rec);
+    if (!user_record_written(s, write_user_record(s, work, n, deleting ? deleted_record() : rec), n)) {
+      print_line(s, colour(s, 1) + "USERFILE.DAT is left as it was.");
+      return false;
+    }
+    if (!deleting) continue;
+    delete_user_mail(s, n);
+    print_line(s, "");
+    create_sort_flag(s);
+  }
+  ::fsync(work.fd());
+  return true;
+}
+
+}  // namespace
+
+// ---- the menu ------------------------------------------------------------------
+
+void start_mass_delete(Session& s) {
+  // The log-off command lets the caller leave a letter for the sysop.
+  set_log_off_mail_sender(send_email);
+  run_purge_menu(s);
+}
+
+void run_purge_menu(Session& s) {
+  for (;;) run_purge_menu_once(s);
+}
+
+void run_purge_menu_once(Session& s) {
+  auto& st = s.st;
+  for (;;) {
+    show_time_left_prefix(s);
+    print_text(s, st.crlf + st.prompt_prefix + "Mass Delete/Update MENU " + colour(s, 6) + prompt_tail(st) + " ");
+    read_menu_key(s);
+    if (st.sysop_chat) {
+      st.sysop_chat = FALSE_FLAG;
+      run_sysop_chat(s);
+      return;
+    }
+    if (!st.reply.empty() && st.reply != "?") break;
+    show_purge_menu(s);
+  }
+  run_purge_command(s, st.reply);
+}
+
+void run_purge_command(Session& s, const Text& key) {
+  auto& st = s.st;
+  if (key == "A") {
+    go_to(s, "MAIN", ENTRY_MESSAGE_AREA);
+  } else if (key == "D") {
+    mass_delete_users(s);
+  } else if (key == "G" || key == "Q") {
+    confirm_log_off(s);
+  } else if (key == "M") {
+    go_to(s, "MAIN", ENTRY_MENU);
+  } else if (key == "S" || key == "^") {
+    go_to(s, "SYSOP");
+  } else if (key == "X") {
+    go_to(s, "XFER");
+  } else if (key == "*") {
+    st.auto_pause = st.auto_pause ? 0 : 1;
+    print_line(s, st.crlf + st.auto_pause_texts[at(st.auto_pause)]);
+  } else {
+    show_invalid_command(s);
+  }
+}
+
+void mass_delete_users(Session& s) {
+  Purge p;
+  for (;;) {
+    const Step step = ask_criterion(s, p);
+    if (step == Step::Leave) return;
+    if (step == Step::Rebuild) break;
+  }
+  if (copy_user_file(s, p)) install_new_user_file(s);
+}
+
+}  // namespace tw
