@@ -30,3 +30,27 @@ function(board_tests)
     BOARD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${BT_NAME} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# board_test_folder(PREFIX <p> LIBS ... [FOLDER <folder>] [DEPENDS ...]): one
+# GoogleTest binary <p>_<stem> per <folder>/*_test.cpp of the calling
+# folder (tests/ when no FOLDER is given), so one unfinished test never blocks
+# another; each is built after the DEPENDS targets. The targets made are
+# left in <p>_TEST_TARGETS. (The keywords must not be target names: DIR is
+# one of the stand-ins.)
+function(board_test_folder)
+  cmake_parse_arguments(BF "" "PREFIX;FOLDER" "LIBS;DEPENDS" ${ARGN})
+  if(NOT BF_FOLDER)
+    set(BF_FOLDER tests)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${BF_FOLDER}/*_test.cpp)
+  set(targets "")
+  foreach(t ${sources})
+    get_filename_component(stem ${t} NAME_WE)
+    board_tests(NAME ${BF_PREFIX}_${stem} SOURCES ${t} LIBS ${BF_LIBS})
+    if(BF_DEPENDS)
+      add_dependencies(${BF_PREFIX}_${stem} ${BF_DEPENDS})
+    endif()
+    list(APPEND targets ${BF_PREFIX}_${stem})
+  endforeach()
+  set(${BF_PREFIX}_TEST_TARGETS ${targets} PARENT_SCOPE)
+endfunction()

@@ -248,7 +248,7 @@ Text check_values(const SessionState& st, const int counts[]) {
 
 std::vector<Text> find_warnings(const SessionState& st, const int counts[]) {
   std::vector<Text> warnings;
-  const std::pair<int, int> used[] = {{1, 42}, {7, 27}, {8, 8}, {9, 12}, {10, 15}, {11, 16}};
+  const std::pair<int, int> used[] = {{1, 42}, {7, 27}, {8, 8}, {9, 12}, {10, 5}, {11, 16}};
   for (const auto& [section, items] : used) {
     if (counts[section] < items) {
       warnings.push_back(section_text(section) + " holds " + std::to_string(counts[section]) +

@@ -250,6 +250,13 @@ void handle_sysop_key(Session& s, int scan) {
   }
 }
 
+bool run_requested_chat(Session& s) {
+  if (!s.st.sysop_chat) return false;
+  run_sysop_chat(s);
+  s.st.sysop_chat = FALSE_FLAG;
+  return true;
+}
+
 void run_sysop_chat(Session& s) {
   if (s.st.chat_active) return;
   const bool logging = upper_case_text(trim_and_squeeze(chat_log_switch(s.st))) == "YES";

@@ -172,11 +172,7 @@ EditorExit run_editor_commands(Session& s) {
     print_text(s, CRLF + s.st.prompt_prefix + "LINE EDITOR " + colour(s, 6) + prompt_tail(s.st) + " ");
     read_menu_key(s);
     s.st.output_aborted = 0;
-    if (s.st.sysop_chat) {
-      run_sysop_chat(s);
-      s.st.sysop_chat = FALSE_FLAG;
-      continue;
-    }
+    if (run_requested_chat(s)) continue;
     const Text key = s.st.reply;
     if (key.empty() || key == "?") {
       show_file(s, board_dir(s.st) + "\\EDM" + s.st.display_ext);

@@ -152,11 +152,7 @@ void run_mailbox_prompt(Session& s, MailboxView& v) {
     } else {
       read_menu_key(s);
     }
-    if (st.sysop_chat) {
-      run_sysop_chat(s);
-      st.sysop_chat = FALSE_FLAG;
-      continue;
-    }
+    if (run_requested_chat(s)) continue;
     const Text reply = st.reply;
     const char key = reply.empty() ? '\r' : reply[0];
     if (reply.empty() || reply == "N") {

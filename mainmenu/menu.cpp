@@ -100,11 +100,7 @@ void run_main_menu_once(Session& s, MainMenu& m) {
     show_time_left_prefix(s);
     print_text(s, st.crlf + st.prompt_prefix + "MAIN MENU " + colour(s, 6) + prompt_tail(st) + " ");
     read_menu_key(s);
-    if (st.sysop_chat) {
-      run_sysop_chat(s);
-      st.sysop_chat = FALSE_FLAG;
-      return;
-    }
+    if (run_requested_chat(s)) return;
     const Text key = st.reply;
     if (key.empty() || key == "?") {
       show_main_menu_screen(s);

@@ -188,11 +188,7 @@ void run_message_menu(Session& s, MessageArea& m) {
     st.new_only = FALSE_FLAG;
     st.next_message_allowed = FALSE_FLAG;
     read_menu_key(s);
-    if (st.sysop_chat) {
-      run_sysop_chat(s);
-      st.sysop_chat = FALSE_FLAG;
-      return;
-    }
+    if (run_requested_chat(s)) return;
     const Text key = st.reply;
     if (run_menu_command(s, m, key) == After::LoopTop) return;
   }

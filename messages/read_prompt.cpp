@@ -58,11 +58,7 @@ ReadStep run_read_prompt(Session& s, MessageArea& m) {
     if (st.time_exceeded) end_call(s);
     print_text(s, st.crlf + st.prompt_prefix + "MESSAGE READ " + colour(s, 6) + prompt_tail(st) + " ");
     read_menu_key(s);
-    if (st.sysop_chat) {
-      run_sysop_chat(s);
-      st.sysop_chat = FALSE_FLAG;
-      continue;
-    }
+    if (run_requested_chat(s)) continue;
     const Text key = st.reply;
     const char k = key.size() == 1 ? key[0] : key.empty() ? 'N' : '\0';
     switch (k) {

@@ -180,11 +180,7 @@ void run_text_menu_once(Session& s, TextMenu& m) {
   print_text(s, st.prompt_prefix + "Select File By Letter " + colour(s, 6) + prompt_tail(st) + " ");
   const bool sysop_key = read_noting_sysop_keys(s, read_menu_key);
 
-  if (st.sysop_chat) {
-    run_sysop_chat(s);
-    st.sysop_chat = FALSE_FLAG;
-    return;
-  }
+  if (run_requested_chat(s)) return;
   // Whatever a sysop key's own work left in the reply is no menu choice.
   if (sysop_key) return;
   const Text key = st.reply;

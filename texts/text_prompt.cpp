@@ -179,11 +179,7 @@ void run_text_prompt_once(Session& s) {
     sysop_key = read_noting_sysop_keys(s, read_input_line);
   }
 
-  if (st.sysop_chat) {
-    run_sysop_chat(s);
-    st.sysop_chat = FALSE_FLAG;
-    return;
-  }
+  if (run_requested_chat(s)) return;
   // A sysop key ended the input (F1 has held its chat already; the reply
   // is whatever that left), or the caller cancelled it: the prompt again.
   if (sysop_key || st.reply == Text(1, KEY_CTRL_C)) {

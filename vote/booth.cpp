@@ -87,11 +87,7 @@ void run_booth_once(Session& s, Booth& b) {
     print_text(s, st.crlf + st.prompt_prefix + "VOTING BOOTH " + colour(s, 6) + prompt_tail(st) + " ");
     read_menu_key(s);
     if (!st.local_session) st.key_timeout = REMOTE_KEY_TIMEOUT;
-    if (st.sysop_chat) {
-      run_sysop_chat(s);
-      st.sysop_chat = FALSE_FLAG;
-      return;
-    }
+    if (run_requested_chat(s)) return;
     const Text key = st.reply;
     if (key.empty() || key == "?") {
       show_booth_menu(s);

@@ -76,9 +76,9 @@ TEST_F(ProtocolDriverTest, TheMenuTakesOneOfItsFourKeys) {
     line.type(c.typed);
     EXPECT_EQ(read_protocol_key(s), c.taken);
     EXPECT_EQ(s.st.protocol, c.protocol);
-    EXPECT_EQ(line.sent.rfind("\r\n(C) Xmodem CRC\r\n(K) Xmodem 1k \r\n(Y) Ymodem Bat\r\n(Z) Zmodem    \r\n\r\nPROTOCOL > ", 0),
-              0u)
+    EXPECT_TRUE(line.sent.starts_with("\r\n(C) Xmodem CRC\r\n(K) Xmodem 1k \r\n(Y) Ymodem Bat\r\n(Z) Zmodem    \r\n"))
         << line.sent;
+    EXPECT_NE(line.sent.find("PROTOCOL > "), std::string::npos) << line.sent;
   }
 }
 

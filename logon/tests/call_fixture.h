@@ -32,6 +32,14 @@
 
 namespace tw::testing {
 
+// Names the cases of a parameterised table by their `name`, in test
+// names and in failure messages.
+struct CaseName {
+  template <class P> std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+    return info.param.name;
+  }
+};
+
 class PromptClock : public FakeClock {
  public:
   struct Answer {
@@ -273,6 +281,12 @@ class CallTest : public ::testing::Test {
 
   // What the caller saw and what the local screen showed.
   std::string caller_saw() const { return line.sent; }
+  // What the caller saw, without the NULs that stand for embedded LFs.
+  std::string saw() const {
+    std::string t = caller_saw();
+    std::erase(t, '\0');
+    return t;
+  }
   std::string sysop_saw() const { return console.output; }
   void forget_output() {
     line.sent.clear();

@@ -54,6 +54,72 @@ class TypingClock : public FakeClock {
   FakeConsole& console_;
 };
 
+// Files as bytes.
+inline void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+inline std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The screen without the local status line and clock (drawn between a
+// cursor save and restore) and without colour and cursor sequences.
+inline std::string readable_screen(const std::string& output) {
+  std::string text;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (output[i] != '\x1b') {
+      text += output[i];
+      continue;
+    }
+    if (output.compare(i, 3, "\x1b[s") == 0) {
+      const auto restore = output.find("\x1b[u", i);
+      if (restore == std::string::npos) break;
+      i = restore + 2;
+      continue;
+    }
+    std::size_t j = i + 1;
+    if (j < output.size() && output[j] == '[') ++j;
+    while (j < output.size() && !std::isalpha(static_cast<unsigned char>(output[j]))) ++j;
+    i = j;
+  }
+  return text;
+}
+
+// How often `what` stands in `text`.
+inline std::size_t count_in(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+  return n;
+}
+
+// What the small boards of the mail and message tests share: the board,
+// mail and work directories under `root`, the board's names and texts,
+// and a local caller without colour or pauses whose call starts at
+// `start` with ten hours to go.
+inline void set_up_local_caller(Session& s, const fs::path& root, double start) {
+  assign_first_values(s.st);
+  SessionState& st = s.st;
+  board_dir(st) = root.string();
+  mail_dir(st) = (root / "MAIL").string();
+  work_dir(st) = (root / "WORK").string();
+  sysop_name(st) = "Pat Sysop";
+  guest_name(st) = "Guest Caller";
+  prompt_tail(st) = ">";
+  invalid_text(st) = "Invalid command!";
+  not_found_text(st) = "not found.";
+  more_prompt(st) = "More?";
+  online_update_switch(st) = "NO";
+  st.local_session = TRUE_FLAG;
+  st.ansi_mode = 0;
+  st.auto_pause = 0;
+  st.page_length = 22;
+  st.time_limit = 600;
+  st.session_start = start;
+  st.key_timeout = 360;
+  apply_ansi_setting(s);
+}
+
 class MailBoard : public ::testing::Test {
  protected:
   FakeConsole console;
@@ -66,32 +132,14 @@ class MailBoard : public ::testing::Test {
     std::random_device rd;
     root = fs::temp_directory_path() / ("tw-mail-" + std::to_string(rd()) + std::to_string(::getpid()));
     for (const char* d : {"", "MAIL", "WORK", "XFER", "XFER/MAILC"}) fs::create_directories(root / d);
-    assign_first_values(s.st);
+    set_up_local_caller(s, root, clock.now.seconds);
     SessionState& st = s.st;
-    board_dir(st) = root.string();
-    mail_dir(st) = (root / "MAIL").string();
-    work_dir(st) = (root / "WORK").string();
     mail_zip_dir(st) = (root / "XFER" / "MAILC").string();
     st.section_dirs[3] = mail_zip_dir(st);
     st.section_names[3] = "Mail Archive";
     st.section_count = 3;
-    sysop_name(st) = "Pat Sysop";
-    guest_name(st) = "Guest Caller";
     default_city(st) = "Springfield";
     default_state(st) = "IL";
-    prompt_tail(st) = ">";
-    invalid_text(st) = "Invalid command!";
-    not_found_text(st) = "not found.";
-    more_prompt(st) = "More?";
-    online_update_switch(st) = "NO";
-    st.local_session = TRUE_FLAG;
-    st.ansi_mode = 0;
-    st.auto_pause = 0;
-    st.page_length = 22;
-    st.time_limit = 600;
-    st.session_start = clock.now.seconds;
-    st.key_timeout = 360;
-    apply_ansi_setting(s);
     log_on("John Smith", 1, RIGHT_NO_TIME_LIMIT | 1);
     refresh_date_text(s);
   }
@@ -148,15 +196,8 @@ class MailBoard : public ::testing::Test {
     write(root / "SYSOPUF.DAT", rec);
   }
 
-  static void write(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  static std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static void write(const fs::path& p, const std::string& bytes) { write_file(p, bytes); }
+  static std::string read(const fs::path& p) { return read_file(p); }
 
   fs::path letter_path(int owner, int number) const {
     char buf[16];
@@ -196,31 +237,8 @@ class MailBoard : public ::testing::Test {
     for (unsigned char c : keys) clock.pending.push_back(Key{c, 0, KeySource::Local});
   }
   const std::string& out() const { return console.output; }
-  size_t count_of(const std::string& what) const {
-    size_t n = 0;
-    for (auto p = out().find(what); p != std::string::npos; p = out().find(what, p + what.size())) ++n;
-    return n;
-  }
-
-  // The screen without the local status line and clock (saved-cursor
-  // pieces) and without colour sequences.
-  static std::string readable(const std::string& screen) {
-    std::string o;
-    for (size_t i = 0; i < screen.size(); ++i) {
-      if (screen.compare(i, 3, "\x1b[s") == 0) {
-        const size_t e = screen.find("\x1b[u", i);
-        if (e == std::string::npos) break;
-        i = e + 2;
-      } else if (screen[i] == '\x1b') {
-        while (i < screen.size() && !std::isalpha(static_cast<unsigned char>(screen[i])) ) ++i;
-        if (i < screen.size() && screen[i] == '[') ++i;
-        while (i < screen.size() && !std::isalpha(static_cast<unsigned char>(screen[i]))) ++i;
-      } else {
-        o += screen[i];
-      }
-    }
-    return o;
-  }
+  size_t count_of(const std::string& what) const { return count_in(out(), what); }
+  static std::string readable(const std::string& screen) { return readable_screen(screen); }
 
   // Runs a routine; a control transfer (the call ended by a key time-out
   // because the test ran out of keys, say) fails the test with the screen.

@@ -15,13 +15,6 @@
 
 namespace tw::testing {
 
-// Names the cases of a parameterised table by their `name`.
-struct CaseName {
-  template <class P> std::string operator()(const ::testing::TestParamInfo<P>& info) const {
-    return info.param.name;
-  }
-};
-
 class MainTest : public CallTest {
  protected:
   MainMenu menu;
@@ -65,12 +58,6 @@ class MainTest : public CallTest {
     return once();
   }
 
-  // What the caller saw, without the NULs that stand for embedded LFs.
-  std::string saw() const {
-    std::string t = caller_saw();
-    std::erase(t, '\0');
-    return t;
-  }
 
   // Empty program files in the board directory, for the existence tests.
   void install(std::initializer_list<const char*> programs) const {

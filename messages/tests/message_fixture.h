@@ -21,7 +21,7 @@
 #include "core/output.h"
 #include "core/session.h"
 #include "core/timekeeping.h"
-#include "mail/tests/mail_fixture.h"  // TypingClock
+#include "mail/tests/mail_fixture.h"  // TypingClock, files, the screen, the caller
 #include "messages/posthall.h"
 
 namespace tw::testing {
@@ -81,12 +81,9 @@ class MessageBoard : public ::testing::Test {
     root = fs::temp_directory_path() / ("tw-msgs-" + std::to_string(rd()) + std::to_string(::getpid()));
     for (const char* d : {"", "MAIL", "WORK", "MSGS"}) fs::create_directories(root / d);
     for (int i = 1; i <= MESSAGE_BASES; ++i) fs::create_directories(root / "MSGS" / ("MB" + std::to_string(i)));
-    assign_first_values(s.st);
+    set_up_local_caller(s, root, clock.now.seconds);
     SessionState& st = s.st;
-    board_dir(st) = root.string();
     message_root(st) = (root / "MSGS").string();
-    mail_dir(st) = (root / "MAIL").string();
-    work_dir(st) = (root / "WORK").string();
     const char* names[] = {"", "General", "Linux", "Programming", "Games", "Hardware",
                            "For Sale", "Music", "Movies", "Notices", "Private"};
     for (int i = 1; i <= MESSAGE_BASES; ++i) {
@@ -95,26 +92,12 @@ class MessageBoard : public ::testing::Test {
       st.posts_left[static_cast<std::size_t>(i)] = 5;
     }
     st.max_messages = 100;
-    sysop_name(st) = "Pat Sysop";
-    guest_name(st) = "Guest Caller";
     public_to_name(st) = "All";
     default_subject(st) = "Hello";
-    prompt_tail(st) = ">";
-    invalid_text(st) = "Invalid command!";
-    not_found_text(st) = "not found.";
-    more_prompt(st) = "More?";
-    online_update_switch(st) = "NO";
     alias_base_setting(st) = "NO";
     zip_name_prefix(st) = "TARN";
     protocol_driver(st) = "DSZ";
-    st.local_session = TRUE_FLAG;
-    st.auto_pause = 0;
-    st.page_length = 22;
-    st.time_limit = 600;
-    st.session_start = clock.now.seconds;
-    st.key_timeout = 360;
     st.current_base = 1;
-    apply_ansi_setting(s);
     log_on("John Smith", RIGHT_NO_TIME_LIMIT | MESSAGE_BASE_BITS);
     refresh_date_text(s);
     write(root / "MAIN.EXE", "");
@@ -144,13 +127,8 @@ class MessageBoard : public ::testing::Test {
 
   // ---- files -------------------------------------------------------------
 
-  static void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-  static std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static void write(const fs::path& p, const std::string& bytes) { write_file(p, bytes); }
+  static std::string read(const fs::path& p) { return read_file(p); }
   fs::path msg(int base, int n) const {
     char name[16];
     std::snprintf(name, sizeof name, "MSG%05d", n);
@@ -193,36 +171,9 @@ class MessageBoard : public ::testing::Test {
   void type(const std::string& keys) {
     for (unsigned char c : keys) clock.pending.push_back(Key{c, 0, KeySource::Local});
   }
-  // The screen without colour and cursor sequences and without the local
-  // status line and clock (drawn between a cursor save and restore).
-  std::string screen() const {
-    const std::string& o = console.output;
-    std::string text;
-    for (std::size_t i = 0; i < o.size(); ++i) {
-      if (o[i] != '\x1b') {
-        text += o[i];
-        continue;
-      }
-      if (o.compare(i, 3, "\x1b[s") == 0) {
-        const auto restore = o.find("\x1b[u", i);
-        if (restore == std::string::npos) break;
-        i = restore + 2;
-        continue;
-      }
-      std::size_t j = i + 1;
-      if (j < o.size() && o[j] == '[') ++j;
-      while (j < o.size() && !std::isalpha(static_cast<unsigned char>(o[j]))) ++j;
-      i = j;
-    }
-    return text;
-  }
+  std::string screen() const { return readable_screen(console.output); }
   bool shown(const std::string& text) const { return screen().find(text) != std::string::npos; }
-  size_t count_shown(const std::string& what) const {
-    const std::string o = screen();
-    size_t n = 0;
-    for (auto p = o.find(what); p != std::string::npos; p = o.find(what, p + what.size())) ++n;
-    return n;
-  }
+  size_t count_shown(const std::string& what) const { return count_in(screen(), what); }
   void clear_screen_log() { console.output.clear(); }
 
   // Runs a routine until it returns or leaves by a hand-over or the

@@ -56,7 +56,7 @@ void show_purge_menu(Session& s) {
 // The records that hold any bytes: a short last record is copied too, so
 // that the rebuild never drops what the file holds.
 std::int64_t records_held(const files::RecordFile& f) {
-  struct stat info{};
+  struct stat info {};
   if (!f.is_open() || fstat(f.fd(), &info) != 0) return 0;
   return (static_cast<std::int64_t>(info.st_size) + USER_RECORD_LENGTH - 1) / USER_RECORD_LENGTH;
 }
@@ -67,17 +67,10 @@ bool ask_date_criterion(Session& s, UserCriterion& c) {
   auto& st = s.st;
   for (;;) {
     if (!ask_search_date(s, c.date)) return false;
-    print_text(s, st.crlf + colour(s, 3) + "(B)efore, (A)fter, or (T)his date? " + colour(s, 6) + prompt_tail(st) +
-                      " ");
+    print_text(s,
+               st.crlf + colour(s, 3) + "(B)efore, (A)fter, or (T)his date? " + colour(s, 6) + prompt_tail(st) + " ");
     read_menu_key(s);
-    if (st.reply == "B" || st.reply == "A" || st.reply == "T") {
-      c.when = st.reply == "B" ? UserCriterion::Before
-               : st.reply == "A" ? UserCriterion::After
-                                 : UserCriterion::OnDate;
-      return true;
-    }
-    show_invalid_command(s);
-    flush_input(s);
+    if (take_date_mode(s, c)) return true;
   }
 }
 
@@ -104,6 +97,7 @@ Step ask_criterion(Session& s, Purge& p) {
   if (key == "D") {
     c.kind = UserCriterion::LastCall;
     chosen = ask_date_criterion(s, c);
+    st.since_date = static_cast<double>(c.date);
   } else if (key == "M" || key == "X") {
     c.kind = key == "M" ? UserCriterion::MessageLevel : UserCriterion::TransferLevel;
     chosen = ask_level_criterion(s, c, key == "M" ? "Message" : "Transfer");

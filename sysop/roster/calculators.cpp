@@ -107,8 +107,7 @@ void list_transfer_level(Session& s) {
   print_line(s, "Xfer Section Level" + number_as_printed(present) + " " + st.access_text + ": ");
   // Every section is listed, those beyond the configured ones unnamed.
   for (int sec = 1; sec <= kSections; ++sec)
-    show_bit(s, st.section_names[at(sec)] + " Xfer " + st.access_text + " - ", holds_bit(s, present, sec), "Yes",
-             "No");
+    show_bit(s, st.section_names[at(sec)] + " Xfer " + st.access_text + " - ", holds_bit(s, present, sec), "Yes", "No");
 }
 
 }  // namespace tw

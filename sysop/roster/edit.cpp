@@ -38,8 +38,8 @@ void edit_user_record(Session& s) {
   auto& st = s.st;
   if (!load_current_record(s)) return;
   for (;;) {
-    print_line(s, st.crlf + "Edit Userfile #" + number_as_printed(st.scan_record_number) +
-                      "- ENTER leaves the field " + "unchanged. Ctrl-C will exit." + st.crlf);
+    print_line(s, st.crlf + "Edit Userfile #" + number_as_printed(st.scan_record_number) + "- ENTER leaves the field " +
+                      "unchanged. Ctrl-C will exit." + st.crlf);
     if (!ask_user_fields(s, FieldForm::Editing)) return;
     print_line(s, st.crlf);
     show_user_record(s, true);

@@ -36,14 +36,7 @@ bool ask_date_criterion(Session& s, UserCriterion& c) {
     print_line(s, "[T] This date? ");
     print_text(s, "Select " + colour(s, 6) + prompt_tail(st) + " ");
     read_menu_key(s);
-    if (st.reply == "B" || st.reply == "A" || st.reply == "T") {
-      c.when = st.reply == "B" ? UserCriterion::Before
-               : st.reply == "A" ? UserCriterion::After
-                                 : UserCriterion::OnDate;
-      return true;
-    }
-    show_invalid_command(s);
-    flush_input(s);
+    if (take_date_mode(s, c)) return true;
   }
 }
 
@@ -105,8 +98,8 @@ AtMatch ask_at_match(Session& s) {
   auto& st = s.st;
   for (;;) {
     show_user_record(s, true);
-    print_text(s, st.crlf + colour(s, 2) + "[N]ext, [E]dit, [D]elete, [A]bort? " + colour(s, 6) + prompt_tail(st) +
-                      " ");
+    print_text(s,
+               st.crlf + colour(s, 2) + "[N]ext, [E]dit, [D]elete, [A]bort? " + colour(s, 6) + prompt_tail(st) + " ");
     flush_input(s);
     read_menu_key(s);
     const Text key = st.reply;

@@ -67,7 +67,7 @@ int criterion_matches(Session& s, const UserCriterion& c, const UserRecord& rec)
 bool holds_no_user(const UserRecord& rec) { return rec.line(1).empty() || rec.line(1)[0] == ' '; }
 
 std::int64_t user_record_count(const files::RecordFile& f) {
-  struct stat info{};
+  struct stat info {};
   if (!f.is_open() || fstat(f.fd(), &info) != 0) return 0;
   return (static_cast<std::int64_t>(info.st_size) + USER_RECORD_LENGTH / 2) / USER_RECORD_LENGTH;
 }
@@ -109,6 +109,17 @@ bool ask_search_date(Session& s, long& date) {
     date = static_cast<long>(text_value(st.reply));
     return true;
   }
+}
+
+bool take_date_mode(Session& s, UserCriterion& c) {
+  const Text& key = s.st.reply;
+  if (key == "B" || key == "A" || key == "T") {
+    c.when = key == "B" ? UserCriterion::Before : key == "A" ? UserCriterion::After : UserCriterion::OnDate;
+    return true;
+  }
+  show_invalid_command(s);
+  flush_input(s);
+  return false;
 }
 
 void ask_search_level(Session& s, const Text& word) {

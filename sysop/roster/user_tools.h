@@ -16,9 +16,9 @@ struct UserCriterion {
   enum When { Before, After, OnDate };
   Kind kind = None;
   When when = Before;
-  long date = 0;   // YYMMDD
+  long date = 0;  // YYMMDD
   long level = 0;
-  Text text;       // the match text upper-cased, or a computer type's text
+  Text text;  // the match text upper-cased, or a computer type's text
 };
 
 // How often a record matches: 0 or 1; for a text, once for each of the
@@ -46,6 +46,10 @@ void ask_search_criterion(Session& s);
 // that line holds no date). A non-numeric answer is refused and asked
 // again; false when the answer is not six digits (the search ends).
 bool ask_search_date(Session& s, long& date);
+// The answer (reply) to the before/after/this-date question: true with
+// c.when set for B, A or T; anything else gives the invalid-command text
+// and discards waiting keys.
+bool take_date_mode(Session& s, UserCriterion& c);
 // "Enter Message Level " (or Transfer): the answer in reply.
 void ask_search_level(Session& s, const Text& word);
 // The line that names the level searched for.

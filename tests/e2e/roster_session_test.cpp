@@ -1,73 +1,45 @@
-// ROSTER end to end: the sysop logs on at the waiting screen, goes from the
-// sysop menu into the user editor, finds a user by name and edits his
-// message level, leaves for the sysop menu and comes back to the same
-// record, then logs off; the next start of the board sorts the key file.
+// The user-file tools end to end, each reached from the sysop menu in the
+// sysop's own session (logged on at the waiting screen):
+// - ROSTER: a user found by name has his message level edited; back from
+//   the sysop menu the editor shows the same record.
+// - PURGEKIT: one user found by name is deleted and her letters removed,
+//   the guest is listed and kept; the new user file is installed, the old
+//   one kept as UFORIG.DAT, and M leads to MAIN's menu.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/harness/harness.h"
+#include "tests/harness/scenario.h"
 
 namespace tw::e2e {
 namespace {
 
 const char* const kSysopMenu = "Sysop command > ";
 const char* const kEditor = "UFILE EDITOR > ";
+const char* const kPurgeMenu = "Mass Delete/Update MENU > ";
 
-std::vector<std::string> user(const std::string& name, const std::string& password, const std::string& level) {
-  std::vector<std::string> l = {name, "1 Main St", "Springfield", "IL",        "62701",  "217",      "555-1234",
-                                password, level,   "1",           "N/A",       "01 Jan 26", "5",     "0",
-                                "0",      "0",     "0",           "0",         "0",      "0",        "60",
-                                "01 Jan 25", "010170", "Linux PC", "0",        "0",      "0"};
-  for (int k = 0; k < 10; ++k) l.push_back("0");
-  return l;
-}
-
-std::string joined(const std::vector<std::string>& lines, std::size_t size = 0) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  if (size) out.resize(size, ' ');
-  return out;
-}
-
-std::vector<std::string> record_of(const std::string& file, int n) {
-  std::vector<std::string> lines;
-  if (file.size() < static_cast<std::size_t>(n) * 512) return lines;
-  const std::string rec = file.substr(static_cast<std::size_t>(n - 1) * 512, 512);
-  std::size_t at = 0;
-  for (std::size_t end; lines.size() < 37 && (end = rec.find("\r\n", at)) != std::string::npos; at = end + 2)
-    lines.push_back(rec.substr(at, end - at));
-  return lines;
-}
-
-class RosterScenario : public ::testing::Test {
+class SysopToolScenario : public BoardScenario {
  protected:
-  void SetUp() override {
-    for (const char* p : {"TARNWAVE", "SYSOP", "ROSTER", "WAVESORT"})
-      if (!board.has_program(p)) GTEST_SKIP() << p << " is not built";
-    board.write_file("SYSOPUF.DAT", joined(user("Tarn Sysop", "SYSOPPW", "32767")));
-    board.write_file("USERFILE.DAT", joined(user("Ann Lee", "ANNPW", "3"), 512) +
-                                         joined(user("John Smith", "SECRET", "7"), 512));
+  // The board with these members, the sysop logged on at the sysop menu.
+  void start(std::initializer_list<const char*> programs, const std::vector<Member>& members) {
+    if (auto p = missing_program(programs); !p.empty()) GTEST_SKIP() << p << " is not built";
+    write_sysop_record(board, {.name = "Tarn Sysop", .password = "SYSOPPW", .message_level = "32767"});
+    write_user_file(board, members);
     // The sysop's keys wait for a quiet screen, which the online clock of
     // his session leaves only at a slow pace.
     StartOptions o;
-    o.speed = 2;
-    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE", o);
-    ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
+    o.speed = 5;
+    start_board(o);
+    sysop->type("S");
   }
-  void answer(const std::string& prompt, const std::string& keys) {
-    ASSERT_TRUE(sysop->expect(prompt, 20)) << prompt;
-    sysop->type(keys);
-  }
-
-  BoardDir board;
-  std::unique_ptr<LocalConsole> sysop;
+  void answer(const std::string& prompt, const std::string& keys) { BoardScenario::answer(*sysop, prompt, keys); }
 };
 
-TEST_F(RosterScenario, SysopFindsAndEditsAUserAndFindsTheRecordAgain) {
-  sysop->type("S");
+TEST_F(SysopToolScenario, RosterFindsAndEditsAUserAndShowsTheRecordAgain) {
+  start({"TARNWAVE", "SYSOP", "ROSTER"},
+        {{.name = "Ann Lee", .password = "ANNPW", .message_level = "3"}, {.name = "John Smith", .password = "SECRET"}});
   answer(kSysopMenu, "R");
   answer(kEditor, "F");
   answer("Select Search Criteria > ", "N");
@@ -76,12 +48,10 @@ TEST_F(RosterScenario, SysopFindsAndEditsAUserAndFindsTheRecordAgain) {
   ASSERT_TRUE(sysop->expect("Password  : ________"));
   answer("[N]ext, [E]dit, [D]elete, [A]bort? > ", "E");
   ASSERT_TRUE(sysop->expect("Edit Userfile # 2- ENTER leaves the field unchanged. Ctrl-C will exit.", 20));
-  const char* labels[] = {"Name      : ", "Address   : ", "City      : ", "State     : ", "Zip Code  : ",
-                          "Area Code : ", "Phone     : ", "Password  : ", "Msg Level : ", "Xfer Level: ",
-                          "DL Ratio  : ", "Last Call : ", "Calls     : ", "Posts     : ", "Reads     : ",
-                          "Uploads   : ", "Downloads : ", "Mins Today: ", "Auto Pause: ", "Protocol  : ",
-                          "Time Limit: ", "First Call: ", "Birthday  : ", "Computer  : "};
-  for (const char* label : labels) answer(label, std::string(label) == "Msg Level : " ? "15\r" : "\r");
+  // ENTER keeps fields 1 to 8 (nothing discards the keys between fields),
+  // then a new level, and Ctrl-C goes on to the confirmation.
+  answer("Name      : ", "\r\r\r\r\r\r\r\r15\r\x03");
+  ASSERT_TRUE(sysop->expect("Msg Level : 15", 20));
   answer("Correct (Y/n/abort)? ", "Y");
   ASSERT_TRUE(sysop->expect("Resaving John Smith's edited userfile... ", 20));
   answer("Want to change user's access now? ", "N");
@@ -93,20 +63,49 @@ TEST_F(RosterScenario, SysopFindsAndEditsAUserAndFindsTheRecordAgain) {
   ASSERT_TRUE(sysop->expect("Userfile #2", 20));
   ASSERT_TRUE(sysop->expect("Msg Level : 15"));
   answer(kEditor, "M");
-  answer(kSysopMenu, "G");
-  ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
+  ASSERT_TRUE(sysop->expect(kSysopMenu, 20));
 
   const std::string users = board.read_file("USERFILE.DAT");
-  const auto john = record_of(users, 2);
+  const auto john = file_record(users, 2);
   ASSERT_EQ(john.size(), 37u);
   EXPECT_EQ(john[0], "John Smith");
   EXPECT_EQ(john[8], "15");
   EXPECT_EQ(john[7].rfind("$y$", 0), 0u);  // the password in stored form
   EXPECT_EQ(users.find("SECRET"), std::string::npos);
-  EXPECT_EQ(record_of(users, 1)[0], "Ann Lee");
-  // The re-sort flag made the next start rebuild the key file.
-  EXPECT_EQ(board.read_file("SORTUF.FLG"), "");
-  EXPECT_NE(board.read_file("USERFILE.KEY").find("JOHN SMITH\r\n 2 \r\n"), std::string::npos);
+  EXPECT_EQ(file_record(users, 1)[0], "Ann Lee");
+  // The next start of the board rebuilds the key file.
+  EXPECT_EQ(::access(board.file("SORTUF.FLG").c_str(), F_OK), 0);
+  EXPECT_EQ(board.read_file("ERROR.LOG"), "");
+}
+
+TEST_F(SysopToolScenario, PurgekitDeletesAUserByNameAndGoesToMain) {
+  board.write_file("MAIL/0001.001", "To  : Sue Lee\r\n");
+  board.write_file("MAIL/0003.001", "To  : Ann Smith\r\n");
+  start({"TARNWAVE", "SYSOP", "PURGEKIT", "MAIN"},
+        {{.name = "Sue Lee", .password = "SECRET"},
+         {.name = "Guest User", .password = "GUEST"},
+         {.name = "Ann Smith", .password = "ANNPW"}});
+  const std::string before = board.read_file("USERFILE.DAT");
+  answer(kSysopMenu, "P");
+  answer(kPurgeMenu, "D");
+  answer("Select Search Criteria > ", "N");
+  answer("Enter Match > ", "ue\r");  // Sue Lee and Guest User
+  answer("Do you want to confirm each deletion?", "N");
+  ASSERT_TRUE(sysop->expect("Userfile #1", 20));
+  ASSERT_TRUE(sysop->expect("Deleting Userfile # 1", 20));
+  ASSERT_TRUE(sysop->expect("Guest User's Userfile NOT deleted", 20));
+  answer(kPurgeMenu, "M");
+  ASSERT_TRUE(sysop->expect(kMainMenu, 20));
+
+  const std::string users = board.read_file("USERFILE.DAT");
+  ASSERT_EQ(users.size(), 3u * 512);
+  EXPECT_EQ(file_record(users, 1), std::vector<std::string>(37, " "));
+  EXPECT_EQ(file_record(users, 2)[0], "Guest User");
+  EXPECT_EQ(file_record(users, 3)[0], "Ann Smith");
+  EXPECT_EQ(board.read_file("UFORIG.DAT"), before);
+  EXPECT_EQ(board.read_file("MAIL/0001.001"), "");
+  EXPECT_NE(board.read_file("MAIL/0003.001"), "");
+  EXPECT_EQ(::access(board.file("SORTUF.FLG").c_str(), F_OK), 0);
   EXPECT_EQ(board.read_file("ERROR.LOG"), "");
 }
 

@@ -15,12 +15,6 @@
 
 namespace tw::testing {
 
-struct CaseName {
-  template <class P> std::string operator()(const ::testing::TestParamInfo<P>& info) const {
-    return info.param.name;
-  }
-};
-
 class ReadroomTest : public CallTest {
  protected:
   TextMenu menu;
@@ -75,12 +69,6 @@ class ReadroomTest : public CallTest {
     return run_readroom();
   }
 
-  // What the caller saw, without the NULs that stand for embedded LFs.
-  std::string saw() const {
-    std::string t = caller_saw();
-    std::erase(t, '\0');
-    return t;
-  }
   std::string text_path(const std::string& name) const { return dir + "/TEXTS\\" + name; }
 };
 

@@ -15,14 +15,6 @@
 
 namespace tw::testing {
 
-// Names the cases of a parameterised table by their `name`, in test
-// names and in failure messages.
-struct CaseName {
-  template <class P>
-  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
-    return info.param.name;
-  }
-};
 template <class Case>
 requires requires(const Case& c) { c.name; }
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -110,12 +102,6 @@ class BoothTest : public CallTest {
     return run([&] { run_booth_once(s, booth); });
   }
 
-  // What the caller saw, without the NULs that stand for embedded LFs.
-  std::string saw() const {
-    std::string t = caller_saw();
-    std::erase(t, '\0');
-    return t;
-  }
   bool answers_used() const { return clock.answers.empty(); }
 };
 

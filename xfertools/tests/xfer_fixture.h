@@ -23,12 +23,6 @@
 
 namespace tw::testing {
 
-struct CaseName {
-  template <class P> std::string operator()(const ::testing::TestParamInfo<P>& info) const {
-    return info.param.name;
-  }
-};
-
 class XferTest : public CallTest {
  protected:
   arcpeek::ArcPeek viewer;
@@ -111,12 +105,6 @@ class XferTest : public CallTest {
     return run_viewer();
   }
 
-  // What the caller saw, without the NULs that stand for embedded LFs.
-  std::string saw() const {
-    std::string t = caller_saw();
-    std::erase(t, '\0');
-    return t;
-  }
   std::vector<std::string> driver_args() const { return lines_of("DSZ.ARGS"); }
   std::vector<std::string> work_files() const {
     std::vector<std::string> names;

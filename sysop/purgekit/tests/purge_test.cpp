@@ -42,8 +42,11 @@ TEST_F(PurgeTest, MenuKeysHandOverWhenTheProgramIsThere) {
     const char* key;
     const char* program;
     int entry;
-  } cases[] = {{"A", "MAIN", ENTRY_MESSAGE_AREA}, {"M", "MAIN", ENTRY_MENU}, {"S", "SYSOP", 7},
-               {"^", "SYSOP", 7},                 {"X", "XFER", 7}};
+  } cases[] = {{"A", "MAIN", ENTRY_MESSAGE_AREA},
+               {"M", "MAIN", ENTRY_MENU},
+               {"S", "SYSOP", 7},
+               {"^", "SYSOP", 7},
+               {"X", "XFER", 7}};
   for (const auto& c : cases) {
     console.output.clear();
     s.st.entry_code = 7;
@@ -89,8 +92,11 @@ TEST_F(PurgeTest, TheMenuScreenAutoPauseAndLogOff) {
 }
 
 TEST_F(PurgeTest, BeforeADateDeletesEarlierCallersWithoutConfirmation) {
-  callers({{"Old Timer", "15 Dec 91"}, {"New Year", "01 Jan 92"}, {"Guest User", "02 Feb 90"},
-           {"Long Gone", "31 Dec 89"}, {"Recent One", "20 Dec 95"}});
+  callers({{"Old Timer", "15 Dec 91"},
+           {"New Year", "01 Jan 92"},
+           {"Guest User", "02 Feb 90"},
+           {"Long Gone", "31 Dec 89"},
+           {"Recent One", "20 Dec 95"}});
   write(root / "UFORIG.DAT", "an older copy");
   for (const char* letter : {"0001.001", "0004.001", "0004.002", "0002.001", "0040.001"})
     write(root / "MAIL" / letter, "letter");
@@ -132,7 +138,12 @@ TEST_F(PurgeTest, EachDeletionConfirmed) {
   write_user_file({user_lines("Ann Lee"), blank_lines(), user_lines("Bob Lee"), user_lines("Cy Lee", {{3, "Leeds"}}),
                    user_lines("Dee Lee"), user_lines("Guest User")});
   // A wrong key asks again; D then Y deletes, N keeps; D then No keeps.
-  purge("NLee\rY" "XDY" "N" "DN" "DA");
+  purge(
+      "NLee\rY"
+      "XDY"
+      "N"
+      "DN"
+      "DA");
   EXPECT_NE(screen().find("\r\nGuest User's Userfile will NOT be deleted\r\n"), std::string::npos);
   EXPECT_NE(screen().find("Delete Ann Lee's Userfile (Y/n)? > Yes"), std::string::npos);
   EXPECT_EQ(names(), (std::vector<std::string>{" ", " ", "Bob Lee", "Cy Lee", "Dee Lee", "Guest User"}));

@@ -46,8 +46,8 @@ TEST_F(AddDeleteTest, ANewUserGoesIntoTheFirstFreeRecord) {
   EXPECT_EQ(u[8], "15");
   EXPECT_EQ(u[9], "3");
   // The configured defaults and today's date.
-  const Lines defaults = {"N/A", "27 Dec 26", "0", "0", "0", "0", "0", "0", "1", "0", "45", "27 Dec 26", "1999",
-                          "Linux PC"};
+  const Lines defaults = {"N/A", "27 Dec 26", "0", "0",  "0",         "0",    "0",
+                          "0",   "1",         "0", "45", "27 Dec 26", "1999", "Linux PC"};
   EXPECT_EQ(Lines(u.begin() + 10, u.begin() + 24), defaults);
   EXPECT_EQ(Lines(u.begin() + 24, u.end()), Lines(13, "0"));
   EXPECT_TRUE(has("SORTUF.FLG"));
@@ -79,7 +79,7 @@ TEST_F(AddDeleteTest, AnAddIsAbandonedOrAskedAgain) {
   write_user_file({user_lines("Ann Lee")});
   const std::string before = read(root / "USERFILE.DAT");
   for (const std::string& keys : {std::string("new user\r\r"),  // an empty address
-                                  kNewUser + "\r",                  // no birthday
+                                  kNewUser + "\r",              // no birthday
                                   std::string("\x03"), kNewUser + "1999\r1\rA"}) {
     add(keys);
     EXPECT_EQ(read(root / "USERFILE.DAT"), before);

@@ -42,10 +42,10 @@ TEST_F(CalculatorTest, AnswersBuildTheLevel) {
     std::string present, keys, level;
   } cases[] = {
       {9, "0", std::string(15, 'Y'), "32767"},
-      {9, "-1", enters(15), "32767"},         // a pending application holds every bit
+      {9, "-1", enters(15), "32767"},             // a pending application holds every bit
       {9, "32767", "NYA" + enters(12), "32762"},  // Abort adds nothing and goes on
-      {9, "7.6", enters(15), "8"},            // the present level is rounded
-      {10, "5", enters(3), "5"},              // three sections, three questions
+      {9, "7.6", enters(15), "8"},                // the present level is rounded
+      {10, "5", enters(3), "5"},                  // three sections, three questions
       {10, "0", "YNY", "5"},
   };
   for (const auto& c : cases) {

@@ -73,7 +73,8 @@ TEST_F(EditTest, AnEmptyAnswerOrAbortLeavesTheRecordAsItWas) {
   const std::string before = read(root / "USERFILE.DAT");
   for (const std::string& keys : {enters(4) + "\b\b\b\b\b\r",  // field 5 erased
                                   enters(6),                   // field 6 holds nothing
-                                  std::string("\x03" "A")}) {  // Abort at the confirmation
+                                  std::string("\x03"
+                                              "A")}) {  // Abort at the confirmation
     edit(1, keys);
     EXPECT_EQ(read(root / "USERFILE.DAT"), before);
     EXPECT_FALSE(has("SORTUF.FLG"));

@@ -39,11 +39,11 @@ TEST_F(SearchTest, DatesCompareAsYearMonthDay) {
     const char* keys;
     std::vector<int> found;
   } cases[] = {
-      {"L\b\b\b\b\b\b900101\rB", {1}},                 // the 15th of December of 89 only
-      {"L\b\b\b\b\b\b900101\rT", {2}},                 // that day itself
-      {"L\b\b\b\b\b\b900120\rT", {3}},                 // an unreadable month counts as January
-      {"L\b\b\b\b\b\b900101\rA", {3, 4, 5}},           //
-      {"F\b\b\b\b\b\b891231\rT", {5}},                 // the first call, line 22
+      {"L\b\b\b\b\b\b900101\rB", {1}},        // the 15th of December of 89 only
+      {"L\b\b\b\b\b\b900101\rT", {2}},        // that day itself
+      {"L\b\b\b\b\b\b900120\rT", {3}},        // an unreadable month counts as January
+      {"L\b\b\b\b\b\b900101\rA", {3, 4, 5}},  //
+      {"F\b\b\b\b\b\b891231\rT", {5}},        // the first call, line 22
   };
   for (const auto& c : cases) {
     console.output.clear();

@@ -19,10 +19,9 @@ using Lines = std::vector<std::string>;
 
 // A user record's 37 lines; `set` replaces lines by number.
 inline Lines user_lines(const std::string& name, const std::map<int, std::string>& set = {}) {
-  Lines l = {name,   "1 Main St", "Springfield", "IL",        "62701", "217", "555-1234",
-             "SECRET", "7",       "1",           "N/A",       "20 Dec 26", "5", "2",
-             "3",      "0",       "0",           "0",         "1",     "0",   "60",
-             "01 Jan 25", "0101", "Linux PC",    "0",         "0",     "0"};
+  Lines l = {name, "1 Main St", "Springfield", "IL",        "62701", "217",      "555-1234", "SECRET", "7",
+             "1",  "N/A",       "20 Dec 26",   "5",         "2",     "3",        "0",        "0",      "0",
+             "1",  "0",         "60",          "01 Jan 25", "0101",  "Linux PC", "0",        "0",      "0"};
   for (int k = 0; k < 10; ++k) l.push_back("0");
   for (const auto& [k, v] : set) l[static_cast<std::size_t>(k - 1)] = v;
   return l;
@@ -34,14 +33,13 @@ class UserBoard : public MailBoard {
   void SetUp() override {
     MailBoard::SetUp();
     SessionState& st = s.st;
-    const char* labels[] = {"",           "Name",      "Address",    "City",     "State",      "Zip Code",
-                            "Area Code",  "Phone",     "Password",   "Msg Level", "Xfer Level", "DL Ratio",
-                            "Last Call",  "Calls",     "Posts",      "Reads",    "Uploads",    "Downloads",
-                            "Mins Today", "Auto Pause", "Protocol",  "Time Limit", "First Call", "Birthday",
-                            "Computer",   "Reserved",  "Reserved",   "Reserved"};
+    const char* labels[] = {"",           "Name",       "Address",  "City",       "State",      "Zip Code",
+                            "Area Code",  "Phone",      "Password", "Msg Level",  "Xfer Level", "DL Ratio",
+                            "Last Call",  "Calls",      "Posts",    "Reads",      "Uploads",    "Downloads",
+                            "Mins Today", "Auto Pause", "Protocol", "Time Limit", "First Call", "Birthday",
+                            "Computer",   "Reserved",   "Reserved", "Reserved"};
     const int minimum[] = {0, 5, 1, 2, 2, 3, 3, 8, 4, 1, 1, 1, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1, 9, 1, 1, 1, 1, 1};
-    const int maximum[] = {0,  20, 30, 20, 2, 10, 3,  8, 12, 6, 6, 5, 9, 6,
-                           6,  6,  10, 10, 4, 1,  1,  4, 9,  8, 20, 1, 1, 1};
+    const int maximum[] = {0, 20, 30, 20, 2, 10, 3, 8, 12, 6, 6, 5, 9, 6, 6, 6, 10, 10, 4, 1, 1, 4, 9, 8, 20, 1, 1, 1};
     for (std::size_t k = 1; k <= 27; ++k) {
       std::string label = labels[k];
       label.resize(10, ' ');
