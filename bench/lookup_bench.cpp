@@ -10,6 +10,7 @@
 
 #include "core/config_items.h"
 #include "core/records.h"
+#include "logon/tarnwave.h"
 
 namespace {
 
@@ -75,6 +76,44 @@ void LookUpUserKey(benchmark::State& state) {
   }
 }
 BENCHMARK(LookUpUserKey);
+
+// The same goal for the log-on's own search (an exact name wins over a
+// longer one that begins with it).
+void LogOnNameLookUp(benchmark::State& state) {
+  static KeyFile keys;
+  tw::FakeClock clock;
+  tw::FakeConsole console;
+  tw::FakeSerialLine line;
+  tw::Session s(clock, console, line);
+  tw::board_dir(s.st) = keys.dir;
+  const std::string names[] = {key_name(1), key_name(USERS / 2 + 17), key_name(USERS), "USER 1", "ZZZ", "AAA"};
+  int most_reads = 0;
+  std::size_t looked_up = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    for (const auto& name : names) {
+      const auto start = std::chrono::steady_clock::now();
+      int n = tw::find_logon_key(s, name);
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      benchmark::DoNotOptimize(n);
+      most_reads = std::max(most_reads, tw::logon_key_reads());
+      ++looked_up;
+    }
+  }
+  const int found = tw::find_logon_key(s, key_name(4242));
+  const double mean = seconds / static_cast<double>(looked_up);
+  state.counters["most_key_records_read"] = most_reads;
+  state.counters["mean_us_per_lookup"] = mean * 1e6;
+  const char* missed = found != 4242                                   ? "the look-up found the wrong record"
+                       : static_cast<std::size_t>(most_reads) > MAX_PROBES ? "a look-up read more than 18 key records"
+                       : mean > MAX_SECONDS                            ? "a look-up took a millisecond or more"
+                                                                       : nullptr;
+  if (missed) {
+    goal_missed = true;
+    state.SkipWithError(missed);
+  }
+}
+BENCHMARK(LogOnNameLookUp);
 
 }  // namespace
 

@@ -162,7 +162,14 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
 
 }  // namespace
 
+namespace {
+int key_reads = 0;
+}  // namespace
+
+int logon_key_reads() { return key_reads; }
+
 int find_logon_key(Session& s, const Text& upper_name, Text* key_found) {
+  key_reads = 0;
   if (upper_name.empty()) return 0;
   files::RecordFile f;
   if (int err = f.open(board_file(s, "USERFILE.KEY"), KEY_RECORD_LENGTH, false)) {
@@ -176,6 +183,7 @@ int find_logon_key(Session& s, const Text& upper_name, Text* key_found) {
   UserKeyRecord key, best;
   while (low <= high) {
     const std::int64_t middle = low + (high - low) / 2;
+    ++key_reads;
     if (!read_key_record(f, middle, key)) break;
     if (key.key_name < upper_name) {
       low = middle + 1;

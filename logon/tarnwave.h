@@ -79,6 +79,8 @@ void show_box_message(Session& s, const Tarnwave& tw, const Text& text);
 // The user number of the key that equals `upper_name`, else of the first
 // key that begins with it; 0 when none. The key found goes to *key_found.
 int find_logon_key(Session& s, const Text& upper_name, Text* key_found = nullptr);
+// Key records the last find_logon_key read (for the benchmark).
+int logon_key_reads();
 [[noreturn]] void log_on_caller(Session& s, Tarnwave& tw);
 [[noreturn]] void hand_over_to_main(Session& s, Tarnwave& tw);
 [[noreturn]] void return_to_main_menu(Session& s, Tarnwave& tw);

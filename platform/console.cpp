@@ -148,7 +148,6 @@ class TerminalConsole final : public Console {
         filter_(isatty(STDOUT_FILENO) == 1 && locale_is_utf8()) {
     if (keyboard_) {
       decoder_.set_utf8(locale_is_utf8());
-      decoder_.load_terminfo();
       install_exit_handlers();
       enter_raw();
     }
@@ -165,6 +164,13 @@ class TerminalConsole final : public Console {
     fill(0);
     Key k;
     for (int tries = 0;; ++tries) {
+      // The terminal's key sequences are read from terminfo when the first
+      // ESC comes from the keyboard: every hand-over starts a program
+      // afresh, and most of them end before the sysop presses a key.
+      if (!sequences_loaded_ && pending_.find(ESC) != std::string::npos) {
+        decoder_.load_terminfo();
+        sequences_loaded_ = true;
+      }
       auto step = decoder_.next(pending_, k, tries >= 3);
       if (step == KeyDecoder::Step::Key) return k;
       if (step == KeyDecoder::Step::Nothing) return std::nullopt;
@@ -224,6 +230,7 @@ class TerminalConsole final : public Console {
 
   bool keyboard_;
   KeyDecoder decoder_;
+  bool sequences_loaded_ = false;
   ScreenFilter filter_;
   ColumnTracker tracker_;
   std::string pending_;

@@ -18,7 +18,8 @@ const char* const kGoodbye = "Thanks for calling, come back soon!";
 
 int lines_starting(const std::string& log, const std::string& head) {
   const auto lines = crlf_lines(log);
-  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(head); }));
+  return static_cast<int>(
+      std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(head); }));
 }
 
 class LogonScenario : public BoardScenario {

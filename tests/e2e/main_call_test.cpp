@@ -16,7 +16,8 @@ class MainScenario : public BoardScenario {
     // Two members who pause every page, and the sysop's own record.
     write_user_file(board, {{.name = "John Smith", .password = "SECRET", .auto_pause = "1"},
                             {.name = "Guest User", .password = "GUEST", .message_level = "1", .auto_pause = "1"}});
-    write_sysop_record(board, {.name = "Tarn Sysop", .password = "SYSOPPW", .message_level = "32767", .auto_pause = "1"});
+    write_sysop_record(board,
+                       {.name = "Tarn Sysop", .password = "SYSOPPW", .message_level = "32767", .auto_pause = "1"});
   }
   // TARNWAVE at noon, inside the paging hours, its clock `speed` times
   // faster. The sysop's keys wait for a quiet screen, which the online

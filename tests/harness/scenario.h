@@ -4,7 +4,8 @@
 //
 //   class PosthallScenario : public BoardScenario {
 //     void SetUp() override {
-//       if (auto p = missing_program({"TARNWAVE", "MAIN", "POSTHALL"}); !p.empty()) GTEST_SKIP() << p << " is not built";
+//       if (auto p = missing_program({"TARNWAVE", "MAIN", "POSTHALL"}); !p.empty())
+//         GTEST_SKIP() << p << " is not built";
 //       write_user_file(board, {{.name = "John Smith", .password = "SECRET"}});
 //       start_board();
 //     }
