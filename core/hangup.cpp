@@ -8,6 +8,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/command_line.h"
 #include "core/config_items.h"
 #include "core/daily_event.h"
 #include "core/display.h"
@@ -152,16 +153,7 @@ void run_message_program(Session& s, const Text& program, const Text& file, cons
   local_write(s, s.st.crlf + colour(s, 3) + "Shelling to " + program + what + s.st.crlf);
   const std::string out = board_file(s, file);
   files::remove_file(out);
-  // The program is the sysop's own command line: its first word names a
-  // program in the board directory, the rest are its arguments.
-  const Text cmd = trim_and_squeeze(program);
-  const auto blank = cmd.find(' ');
-  const std::string path = files::resolve(board_file(s, cmd.substr(0, blank)));
-  std::string line = "'";
-  for (char c : path) line += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  line += "'";
-  if (blank != Text::npos) line += cmd.substr(blank);
-  proc::run_shell(line, files::resolve(out), true);
+  proc::run_shell(board_command_line(s, program), files::resolve(out), true);
   local_write(s, s.st.esc_bracket + "2J");
 }
 

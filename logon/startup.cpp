@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/config.h"
+#include "core/command_line.h"
 #include "core/config_items.h"
 #include "core/input.h"
 #include "core/modem.h"
@@ -242,7 +243,7 @@ void run_startup(Session& s, Tarnwave& tw) {
       break;
   }
   const Text command = trim_and_squeeze(startup_command(s.st));
-  if (!command.empty() && upper_case_text(command) != "NONE") proc::run_shell(command);
+  if (!command.empty() && upper_case_text(command) != "NONE") proc::run_shell(board_command_line(s, command));
 
   wait_seconds(s, 1);
   open_modem_port(s);
