@@ -116,7 +116,7 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
       s.st.minutes_before = static_cast<int>(text_value(L[18]));
     } else {
       s.st.minutes_before = 0;
-      L[18] = "0";
+      L[18].assign(1, '0');  // GCC 12 warns falsely on = "0" here
     }
     s.st.access_word = static_cast<int>(text_value(L[9]));
     if (!L[11].empty() && L[11][0] >= '0' && L[11][0] <= '9') s.st.transfer_ratio = text_real_value(L[11]);
