@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
               bare, ratio);
   std::printf("one fresh start of the same program: %.0f us; the state's own share: %.2f times that\n", fresh,
               hand / fresh);
+  std::printf("the state's own cost: %.0f us, %.2f times a bare exec\n", hand - fresh, (hand - fresh) / bare);
   std::printf("peak resident memory of the receiving program: %ld KiB (goal < 4096)\n", peak);
   return ratio < 1.5 && peak < 4096 ? 0 : 1;
 }
