@@ -164,19 +164,14 @@ class TerminalConsole final : public Console {
     fill(0);
     Key k;
     for (int tries = 0;; ++tries) {
-      // The terminal's key sequences are read from terminfo when the first
-      // ESC comes from the keyboard: every hand-over starts a program
-      // afresh, and most of them end before the sysop presses a key.
-      if (!sequences_loaded_ && pending_.find(ESC) != std::string::npos) {
-        decoder_.load_terminfo();
-        sequences_loaded_ = true;
-      }
-      auto step = decoder_.next(pending_, k, tries >= 3);
+      load_sequences_on_escape();
+      auto step = decoder_.next(pending_, k, tries >= kSequenceWaits);
       if (step == KeyDecoder::Step::Key) return k;
       if (step == KeyDecoder::Step::Nothing) return std::nullopt;
-      // The rest of an escape sequence follows within milliseconds; a lone
-      // ESC is a key of its own.
-      fill(30);
+      // The rest of an escape sequence follows, within milliseconds on a
+      // local terminal and later over a slow link; a lone ESC is a key of
+      // its own once it has waited out the sequence.
+      fill(kSequenceWaitMs);
     }
   }
 
@@ -187,10 +182,19 @@ class TerminalConsole final : public Console {
     return !pending_.empty();
   }
 
+  // Discards every whole key waiting. The start of a key sequence whose
+  // rest is still on its way is kept, or its tail would arrive as keys.
   void flush_keys() override {
     if (!keyboard_) return;
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    pending_.clear();
+    enter_raw();
+    for (std::size_t before = pending_.size() + 1; pending_.size() != before;) {
+      before = pending_.size();
+      fill(0);
+    }
+    load_sequences_on_escape();
+    Key k;
+    while (decoder_.next(pending_, k, false) == KeyDecoder::Step::Key) {
+    }
   }
 
   int cursor_column() const override { return tracker_.column(); }
@@ -220,6 +224,19 @@ class TerminalConsole final : public Console {
   }
 
   // Reads what the keyboard has sent, waiting at most wait_ms for it.
+  // The terminal's key sequences are read from terminfo when the first ESC
+  // comes from the keyboard: every hand-over starts a program afresh, and
+  // most of them end before the sysop presses a key.
+  void load_sequences_on_escape() {
+    if (!sequences_loaded_ && pending_.find(ESC) != std::string::npos) {
+      decoder_.load_terminfo();
+      sequences_loaded_ = true;
+    }
+  }
+
+  static constexpr int kSequenceWaits = 10;
+  static constexpr int kSequenceWaitMs = 40;
+
   void fill(int wait_ms) {
     pollfd pf{STDIN_FILENO, POLLIN, 0};
     if (poll(&pf, 1, wait_ms) <= 0 || !(pf.revents & POLLIN)) return;

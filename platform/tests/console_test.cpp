@@ -259,6 +259,40 @@ TEST_F(PtyConsole, RawKeysThenTheTerminalAsItWas) {
   close(report[0]);
 }
 
+// A prompt that discards type-ahead while a function key's sequence is
+// half read keeps its start: the rest arrives as the key, not as "[21~".
+TEST_F(PtyConsole, FlushKeepsTheStartOfASplitKey) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t pid = start([&] {
+    Console& c = local_console();
+    c.write("go");
+    pollfd p{c.readable_fd(), POLLIN, 0};
+    poll(&p, 1, 5000);  // "x" and the ESC have come
+    usleep(20000);
+    c.flush_keys();
+    std::string seen;
+    for (int rounds = 0; seen.empty() && rounds < 50; ++rounds) {
+      poll(&p, 1, 100);
+      while (auto k = c.read_key())
+        seen.push_back(k->extended() ? static_cast<char>(k->scan) : static_cast<char>(k->code));
+    }
+    (void)!write(report[1], seen.data(), seen.size());
+    std::exit(0);
+  });
+  close(report[1]);
+  EXPECT_EQ(read_master(2), "go");
+  ASSERT_EQ(write(master, "x\x1b", 2), 2);
+  usleep(100000);
+  ASSERT_EQ(write(master, "[21~", 4), 4);  // F10
+  char got[8] = {};
+  ssize_t n = read(report[0], got, sizeof got);
+  EXPECT_EQ(std::string(got, static_cast<std::size_t>(n > 0 ? n : 0)), std::string(1, static_cast<char>(SCAN_F10)));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(report[0]);
+}
+
 TEST_F(PtyConsole, ASignalStillRestoresTheTerminal) {
   pid_t pid = start([] {
     local_console().write("up");

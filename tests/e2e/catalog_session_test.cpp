@@ -12,7 +12,7 @@ namespace tw::e2e {
 namespace {
 
 const char* const kSysopMenu = "Sysop command > ";
-const char* const kEditor = "XFILE EDITOR [General Files] ";
+const char* const kEditor = "XFILE EDITOR [General] ";
 
 class CatalogScenario : public BoardScenario {
  protected:
@@ -38,7 +38,7 @@ TEST_F(CatalogScenario, SysopAddsARecordAndFindsItAgainOnTheNextRun) {
   answer(kSysopMenu, "C");
   answer("Select Xfer Section ", "A");
   answer(kEditor, "A");
-  ASSERT_TRUE(sysop->expect("Add File - General Files Section - Xferfile # 1", 20));
+  ASSERT_TRUE(sysop->expect("Add File - General Section - Xferfile # 1", 20));
   // The file's size is offered; today, the sysop and no downloads follow;
   // an empty second description ends the entry.
   answer("File Name", "tools.zip\r\r\r\r\rHandy tools\r\r");
@@ -50,7 +50,7 @@ TEST_F(CatalogScenario, SysopAddsARecordAndFindsItAgainOnTheNextRun) {
   // Back from the sysop menu the editor keeps its section.
   answer(kSysopMenu, "C");
   answer(kEditor, "N");
-  ASSERT_TRUE(sysop->expect("General Files Section - Xferfile # 1", 20));
+  ASSERT_TRUE(sysop->expect("General Section - Xferfile # 1", 20));
   ASSERT_TRUE(sysop->expect("TOOLS.ZIP"));
   answer(kEditor, "M");
   ASSERT_TRUE(sysop->expect(kSysopMenu, 20));
