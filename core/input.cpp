@@ -67,13 +67,35 @@ struct PromptFields {
   }
 };
 
+// The options a line clears when it ends.
+void clear_line_options(SessionState& st) {
+  st.one_key_mode = FALSE_FLAG;
+  st.quote_to_apostrophe = FALSE_FLAG;
+  st.input_mode = 0;
+  st.upper_case = FALSE_FLAG;
+  st.capitalise_words = FALSE_FLAG;
+  st.refused_set = 0;
+  st.input_max = 0;
+}
+
 // one_key_mode keeps what the handler leaves: F1 at a one-key prompt
 // clears it so the pending chat is not read one key at a time.
 void run_sysop_key(Session& s, int scan) {
   if (!s.sysop_key) return;
   PromptFields saved(s.st);
   s.st.work_text = Text(1, static_cast<char>(scan));
-  s.sysop_key(s, scan);
+  try {
+    s.sysop_key(s, scan);
+  } catch (const ControlTransfer&) {
+    // The key left the prompt for good (F3's sysop menu, F9, F10, the
+    // menu point): its options must not reach the next line read, in
+    // this program or in the one handed over to (a masked password
+    // prompt would mask MAIN's menu keys).
+    clear_line_options(s.st);
+    s.st.default_yes = FALSE_FLAG;
+    s.st.default_shown = 0;
+    throw;
+  }
   saved.restore(s.st);
 }
 
@@ -138,13 +160,7 @@ void end_of_line(Session& s) {
   auto& st = s.st;
   local_write(s, Text(" ") + BS + LOCAL_LINE_END);
   remote_write(s, "\r");
-  st.one_key_mode = FALSE_FLAG;
-  st.quote_to_apostrophe = FALSE_FLAG;
-  st.input_mode = 0;
-  st.upper_case = FALSE_FLAG;
-  st.capitalise_words = FALSE_FLAG;
-  st.refused_set = 0;
-  st.input_max = 0;
+  clear_line_options(st);
 }
 
 void insert_tab(Session& s) {

@@ -54,6 +54,7 @@ void read_local_menu_key(Session& s) {
         if (key->scan >= SCAN_F1 && key->scan <= SCAN_F10 && s.sysop_key) {
           s.sysop_key(s, key->scan);
           s.st.reply.clear();
+          s.st.key_code = 0;
           return;
         }
         continue;
@@ -94,6 +95,15 @@ void show_sysop_menu(Session& s) {
   }
   print_line(s, colour(s, 3) + "[M] " + colour(s, 6) + padded("MAIN", 10) + "Main menu");
   print_line(s, colour(s, 3) + "[G] " + colour(s, 6) + padded("Goodbye", 10) + "Log off");
+}
+
+// After a menu key: a chat the sysop asked for with F1 at the one-key
+// prompt runs now, as at every menu of the board; true when the prompt
+// only gave way to a sysop key (the chat, F2, ...), which wants the
+// prompt again, not the menu.
+bool sysop_key_at_prompt(Session& s) {
+  if (run_requested_chat(s)) return true;
+  return s.st.reply.empty() && s.st.key_code == 0;
 }
 
 // ---- XFER ------------------------------------------------------------------
@@ -199,6 +209,7 @@ void sysop_menu(Session& s) {
     } else {
       read_local_menu_key(s);
     }
+    if (sysop_key_at_prompt(s)) continue;
     const Text key = s.st.reply;
     if (key.empty() || key == "?") {
       show_sysop_menu(s);
@@ -230,6 +241,7 @@ void transfer_section(Session& s) {
     show_time_left_prefix(s);
     print_text(s, colour(s, 2) + "Transfer section " + colour(s, 6) + prompt_tail(s.st) + " ");
     read_menu_key(s);
+    if (sysop_key_at_prompt(s)) continue;
     const Text key = s.st.reply;
     if (key.empty() || key == "?") {
       show_sections(s);

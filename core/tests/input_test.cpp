@@ -216,6 +216,56 @@ TEST_F(InputTest, FunctionKeyReturnsWithTheLineSoFarAndItsOptionsKept) {
   EXPECT_FALSE(s.st.default_yes);
 }
 
+// F3's sysop menu (a hand-over) or the menu point taken from inside a
+// prompt abandons it: the next line read, here or in the next program,
+// starts without the abandoned prompt's options.
+TEST_F(InputTest, SysopKeyThatLeavesThePromptTakesItsOptionsAlong) {
+  struct Case {
+    const char* what;
+    std::function<void(Session&)> prompt;
+    std::function<void()> leave;
+  };
+  const std::vector<Case> cases = {
+      {"masked password, F3 hands over",
+       [](Session& t) {
+         t.st.input_mode = 1;
+         t.st.upper_case = TRUE_FLAG;
+         t.st.input_max = 12;
+         read_input_line(t);
+       },
+       [] { throw HandOverTransfer("SYSOP", HandoverKind::HANDOVER_KEEP_STATE); }},
+      {"one-key menu, the menu point", [](Session& t) { read_menu_key(t); }, [] { throw ResumeMenuTransfer{}; }},
+      {"yes/no with its default, F3 hands over",
+       [](Session& t) {
+         t.st.default_yes = TRUE_FLAG;
+         read_yes_no_abort(t);
+       },
+       [] { throw HandOverTransfer("SYSOP", HandoverKind::HANDOVER_KEEP_STATE); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.sysop_key = [&c](Session&, int) { c.leave(); };
+    clock.extended_at(call_seconds() + 1, 61);
+    try {
+      c.prompt(s);
+      ADD_FAILURE() << "the key did not leave the prompt";
+    } catch (const ControlTransfer&) {
+    }
+    EXPECT_EQ(s.st.input_mode, 0);
+    EXPECT_FALSE(s.st.one_key_mode);
+    EXPECT_FALSE(s.st.upper_case);
+    EXPECT_EQ(s.st.input_max, 0);
+    EXPECT_FALSE(s.st.default_yes);
+    // The next menu prompt takes one key, shown in clear.
+    s.sysop_key = nullptr;
+    clear_output();
+    clock.at(call_seconds() + 1, "s");
+    read_menu_key(s);
+    EXPECT_EQ(s.st.reply, "S");
+    EXPECT_EQ(line.sent.find('_'), std::string::npos);
+  }
+}
+
 TEST_F(InputTest, SysopPromptInsideAYesNoQuestionLeavesItsAnswerBehind) {
   bool inner_yes = false;
   s.sysop_key = [&](Session& t, int) {

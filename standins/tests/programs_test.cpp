@@ -8,6 +8,7 @@
 
 #include "core/control.h"
 #include "core/records.h"
+#include "core/sysop_keys.h"
 #include "core/tests/io_test_support.h"
 #include "standins/outside_programs.h"
 
@@ -121,6 +122,28 @@ TEST_F(OutsideProgramTest, SysopMenuTakesNoKeysFromAnOrdinaryCaller) {
   s.st.access_word = RIGHT_SYSOP;
   keys({"R"});
   EXPECT_EQ(run(standins::sysop_menu).program, "ROSTER");
+}
+
+TEST_F(OutsideProgramTest, SysopKeysAtTheSysopMenuPromptAgainWithoutTheMenu) {
+  // F1 at the one-key prompt asks for a chat, which starts there and then;
+  // F2 outside a chat gives way to the prompt; neither redraws the menu.
+  s.sysop_key = handle_sysop_key;
+  s.st.sysop_session = TRUE_FLAG;
+  s.st.local_session = TRUE_FLAG;
+  chat_log_switch(s.st) = "NO";
+  clock.extended_at(clock.since_start() + 1, SCAN_F1);
+  clock.at(clock.since_start() + 2, "hello\r", true);
+  clock.extended_at(clock.since_start() + 3, SCAN_F2);
+  clock.extended_at(clock.since_start() + 4, SCAN_F2);
+  clock.at(clock.since_start() + 5, "M", true);
+  Left left = run(standins::sysop_menu);
+  EXPECT_EQ(left.program, "MAIN");
+  EXPECT_TRUE(shown("SYSOP NAME ONLINE:"));
+  EXPECT_TRUE(shown("SYSOP NAME OFFLINE."));
+  EXPECT_FALSE(s.st.sysop_chat);
+  std::size_t menus = 0;
+  for (std::size_t at = 0; (at = console.output.find("Sysop Menu", at)) != std::string::npos; ++at) ++menus;
+  EXPECT_EQ(menus, 1u) << console.output;
 }
 
 class TransferSectionTest : public OutsideProgramTest {
