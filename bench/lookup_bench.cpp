@@ -40,7 +40,16 @@ struct KeyFile {
   std::string dir;
 };
 
-void LookUpUserKey(benchmark::State& state) {
+// One look-up: the user number found for `name` and the key records it
+// read.
+struct Found {
+  int number;
+  std::size_t reads;
+};
+
+// Runs a look-up over names before, inside and after the keys, and checks
+// the goal: the right record, at most 18 key records, under a millisecond.
+template <class LookUp> void run_look_ups(benchmark::State& state, LookUp look_up) {
   static KeyFile keys;
   tw::FakeClock clock;
   tw::FakeConsole console;
@@ -48,70 +57,48 @@ void LookUpUserKey(benchmark::State& state) {
   tw::Session s(clock, console, line);
   tw::board_dir(s.st) = keys.dir;
   const std::string names[] = {key_name(1), key_name(USERS / 2 + 17), key_name(USERS), "USER 1", "ZZZ", "AAA"};
-  std::size_t most_probes = 0, looked_up = 0;
+  std::size_t most_reads = 0, looked_up = 0;
   double seconds = 0;
   for (auto _ : state) {
     for (const auto& name : names) {
-      s.st.lookup_name = name;
       const auto start = std::chrono::steady_clock::now();
-      tw::look_up_user_key(s);
+      const Found f = look_up(s, name);
       seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      benchmark::DoNotOptimize(s.st.loop_index);
-      most_probes = std::max(most_probes, tw::last_key_probes().size());
+      benchmark::DoNotOptimize(f.number);
+      most_reads = std::max(most_reads, f.reads);
       ++looked_up;
     }
   }
-  s.st.lookup_name = key_name(4242);
-  tw::look_up_user_key(s);
+  const int found = look_up(s, key_name(4242)).number;
   const double mean = seconds / static_cast<double>(looked_up);
-  state.counters["most_key_records_read"] = static_cast<double>(most_probes);
+  state.counters["most_key_records_read"] = static_cast<double>(most_reads);
   state.counters["mean_us_per_lookup"] = mean * 1e6;
-  const char* missed = s.st.loop_index != 4242       ? "the look-up found the wrong record"
-                       : most_probes > MAX_PROBES    ? "a look-up read more than 18 key records"
-                       : mean > MAX_SECONDS          ? "a look-up took a millisecond or more"
-                                                     : nullptr;
+  const char* missed = found != 4242              ? "the look-up found the wrong record"
+                       : most_reads > MAX_PROBES  ? "a look-up read more than 18 key records"
+                       : mean > MAX_SECONDS       ? "a look-up took a millisecond or more"
+                                                  : nullptr;
   if (missed) {
     goal_missed = true;
     state.SkipWithError(missed);
   }
+}
+
+void LookUpUserKey(benchmark::State& state) {
+  run_look_ups(state, [](tw::Session& s, const std::string& name) {
+    s.st.lookup_name = name;
+    tw::look_up_user_key(s);
+    return Found{s.st.loop_index, tw::last_key_probes().size()};
+  });
 }
 BENCHMARK(LookUpUserKey);
 
 // The same goal for the log-on's own search (an exact name wins over a
 // longer one that begins with it).
 void LogOnNameLookUp(benchmark::State& state) {
-  static KeyFile keys;
-  tw::FakeClock clock;
-  tw::FakeConsole console;
-  tw::FakeSerialLine line;
-  tw::Session s(clock, console, line);
-  tw::board_dir(s.st) = keys.dir;
-  const std::string names[] = {key_name(1), key_name(USERS / 2 + 17), key_name(USERS), "USER 1", "ZZZ", "AAA"};
-  int most_reads = 0;
-  std::size_t looked_up = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    for (const auto& name : names) {
-      const auto start = std::chrono::steady_clock::now();
-      int n = tw::find_logon_key(s, name);
-      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      benchmark::DoNotOptimize(n);
-      most_reads = std::max(most_reads, tw::logon_key_reads());
-      ++looked_up;
-    }
-  }
-  const int found = tw::find_logon_key(s, key_name(4242));
-  const double mean = seconds / static_cast<double>(looked_up);
-  state.counters["most_key_records_read"] = most_reads;
-  state.counters["mean_us_per_lookup"] = mean * 1e6;
-  const char* missed = found != 4242                                   ? "the look-up found the wrong record"
-                       : static_cast<std::size_t>(most_reads) > MAX_PROBES ? "a look-up read more than 18 key records"
-                       : mean > MAX_SECONDS                            ? "a look-up took a millisecond or more"
-                                                                       : nullptr;
-  if (missed) {
-    goal_missed = true;
-    state.SkipWithError(missed);
-  }
+  run_look_ups(state, [](tw::Session& s, const std::string& name) {
+    const int n = tw::find_logon_key(s, name);
+    return Found{n, static_cast<std::size_t>(tw::logon_key_reads())};
+  });
 }
 BENCHMARK(LogOnNameLookUp);
 

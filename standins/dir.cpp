@@ -1,4 +1,4 @@
-// DIR and DR: a plain listing of a file specification, in the form the
+// DIR and DR: a plain listing of the files a name or wild card picks, in the form the
 // board reads back: its last line holds ")", the free bytes of the disk
 // and the word "bytes" ("        2 Dir(s)     123456789 bytes free").
 #include <dirent.h>
@@ -29,7 +29,7 @@ struct Entry {
 };
 
 unsigned long long free_bytes(std::string dir) {
-  // A specification that names nothing yet still reports its disk.
+  // A name that matches nothing yet still reports its disk.
   for (;;) {
     struct statvfs v{};
     if (::statvfs(dir.c_str(), &v) == 0) return static_cast<unsigned long long>(v.f_bavail) * v.f_frsize;
@@ -48,22 +48,22 @@ int dir_main(int argc, char** argv) {
     std::fprintf(stderr, "DIR: %s\n", error.c_str());
     return 1;
   }
-  std::string spec;
+  std::string wanted;
   for (const std::string& a : args) {
     bool dos_switch = a.size() == 2 && a[0] == '/' && std::isalpha(static_cast<unsigned char>(a[1]));
-    if (!dos_switch) spec = a;  // /W, /P and the like are ignored
+    if (!dos_switch) wanted = a;  // /W, /P and the like are ignored
   }
-  if (spec.empty()) spec = "*.*";
+  if (wanted.empty()) wanted = "*.*";
 
   // A directory lists whole; otherwise the last part is the pattern.
   std::string dir_name, pattern;
-  if (files::directory_exists(spec)) {
-    dir_name = spec;
+  if (files::directory_exists(wanted)) {
+    dir_name = wanted;
     pattern = "*.*";
   } else {
-    std::size_t cut = spec.find_last_of("\\/:");
-    dir_name = cut == std::string::npos ? "." : spec.substr(0, cut + 1);
-    pattern = cut == std::string::npos ? spec : spec.substr(cut + 1);
+    std::size_t cut = wanted.find_last_of("\\/:");
+    dir_name = cut == std::string::npos ? "." : wanted.substr(0, cut + 1);
+    pattern = cut == std::string::npos ? wanted : wanted.substr(cut + 1);
     if (pattern.empty()) pattern = "*.*";
   }
   std::string dir = files::resolve(dir_name);
@@ -81,7 +81,7 @@ int dir_main(int argc, char** argv) {
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return upper(a.name) < upper(b.name); });
 
-  std::string out = std::string(" Directory of ") + upper(spec) + CRLF + CRLF;
+  std::string out = std::string(" Directory of ") + upper(wanted) + CRLF + CRLF;
   long long files_count = 0, dirs_count = 0, total = 0;
   for (const Entry& e : entries) {
     std::tm tm{};

@@ -111,7 +111,7 @@ void show_disk_directory(Session& s) {
   st.input_max = static_cast<int>(kFilespecLength);
   read_input_line(s);
   const Text filespec = st.reply;
-  // Pipes and redirections are not a file specification; Ctrl-C cancels.
+  // Pipes and redirections name no files; Ctrl-C cancels.
   if (filespec.empty() || filespec.find_first_of("|<>") != Text::npos || holds_control_char(filespec)) return;
 
   clear_screen(s);

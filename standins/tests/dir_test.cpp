@@ -27,8 +27,8 @@ std::string free_space_text(const std::string& listing) {
 TEST(DirTool, LastLineGivesTheFreeBytesOfTheDisk) {
   TempDir d;
   std::filesystem::create_directory(d / "MSGS");
-  for (const char* spec : {"MSGS", "MSGS\\NOFILE.*"}) {
-    ToolRun r = run_tool("DIR", {d / spec}, d.path());
+  for (const char* wanted : {"MSGS", "MSGS\\NOFILE.*"}) {
+    ToolRun r = run_tool("DIR", {d / wanted}, d.path());
     ASSERT_EQ(r.status, 0);
     struct statvfs v{};
     ASSERT_EQ(statvfs(d.path().c_str(), &v), 0);
@@ -37,11 +37,11 @@ TEST(DirTool, LastLineGivesTheFreeBytesOfTheDisk) {
     ASSERT_FALSE(text.empty()) << r.out;
     EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << "a bare count: " << text;
     // Other programs write to the same disk meanwhile.
-    EXPECT_NEAR(std::stod(text), expected, 64.0 * 1024 * 1024) << spec;
+    EXPECT_NEAR(std::stod(text), expected, 64.0 * 1024 * 1024) << wanted;
   }
 }
 
-TEST(DirTool, ListsTheSpecificationIntoTheNamedFile) {
+TEST(DirTool, ListsTheMatchingFilesIntoTheNamedFile) {
   TempDir d;
   write_file(d / "BALLOTS.DAT", "12345");
   write_file(d / "uservote.dat", "1");
