@@ -1,12 +1,14 @@
 #include "core/program.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/config_items.h"
 #include "core/control.h"
@@ -83,16 +86,19 @@ bool program_exists(const Session& s, const Text& program) {
 
 // ---- the state in bytes ---------------------------------------------------
 //
-// A header (magic, format version, a fingerprint of the field list) and
-// then every field in declaration order: integers as 4 bytes, reals as the
-// 8 bytes of the double, texts as a 4-byte length and the bytes, lists
-// element by element; all little-endian. Programs built from another field
-// list refuse the state instead of misreading it.
+// A header (magic, format version, a fingerprint of the field list), then
+// the fixed part: every field in declaration order, integers as 4 bytes,
+// reals as the 8 bytes of the double, texts as their 4-byte length, lists
+// element by element; then the bytes of every text, in the same order; all
+// little-endian. The fixed part has one size for a field list, so a
+// receiver reads it in one piece and the texts straight into their
+// strings. Programs built from another field list refuse the state instead
+// of misreading it.
 
 namespace {
 
-constexpr char kStateMagic[8] = {'T', 'W', 'S', 'T', 'A', 'T', 'E', '1'};
-constexpr std::uint32_t kStateVersion = 1;
+constexpr char kStateMagic[8] = {'T', 'W', 'S', 'T', 'A', 'T', 'E', '2'};
+constexpr std::uint32_t kStateVersion = 2;
 constexpr std::size_t kStateHeader = 8 + 4 + 8;
 
 // A fingerprint of the field list (names, kinds and list lengths), worked
@@ -111,17 +117,23 @@ constexpr std::uint64_t fnv(std::uint64_t h, std::uint64_t n) {
   }
   return h;
 }
+// Per kind: its mark in the fingerprint and the bytes it takes in the
+// fixed part.
 template <class T> struct Kind;
 template <> struct Kind<int> {
+  static constexpr std::size_t fixed = 4;
   static constexpr std::uint64_t mix(std::uint64_t h) { return fnv(h, "i"); }
 };
 template <> struct Kind<double> {
+  static constexpr std::size_t fixed = 8;
   static constexpr std::uint64_t mix(std::uint64_t h) { return fnv(h, "r"); }
 };
 template <> struct Kind<Text> {
+  static constexpr std::size_t fixed = 4;
   static constexpr std::uint64_t mix(std::uint64_t h) { return fnv(h, "t"); }
 };
 template <class T, std::size_t N> struct Kind<std::array<T, N>> {
+  static constexpr std::size_t fixed = N * Kind<T>::fixed;
   static constexpr std::uint64_t mix(std::uint64_t h) { return Kind<T>::mix(fnv(fnv(h, "["), N)); }
 };
 
@@ -133,56 +145,63 @@ constexpr std::uint64_t kLayoutFingerprint = [] {
   return h;
 }();
 
+// The header and the fixed part together.
+constexpr std::size_t kStateFixed = kStateHeader
+#define TW_FIXED_SIZE(type, name) +Kind<type>::fixed
+    SESSION_STATE_FIELDS(TW_FIXED_SIZE)
+#undef TW_FIXED_SIZE
+    ;
+
 std::uint64_t layout_fingerprint() { return kLayoutFingerprint; }
 
-// The bytes a field takes.
-std::size_t size_of(const int&) { return 4; }
-std::size_t size_of(const double&) { return 8; }
-std::size_t size_of(const Text& t) { return 4 + t.size(); }
-template <class T, std::size_t N> std::size_t size_of(const std::array<T, N>& a) {
+std::size_t text_bytes(const Text& t) { return t.size(); }
+std::size_t text_bytes(const int&) { return 0; }
+std::size_t text_bytes(const double&) { return 0; }
+template <class T, std::size_t N> std::size_t text_bytes(const std::array<T, N>& a) {
   std::size_t n = 0;
-  for (const T& e : a) n += size_of(e);
+  for (const T& e : a) n += text_bytes(e);
   return n;
 }
 
 std::size_t state_size(const SessionState& st) {
-  std::size_t n = kStateHeader;
-  visit_fields(st, [&n](const char*, const auto& field) { n += size_of(field); });
+  std::size_t n = kStateFixed;
+  visit_fields(st, [&n](const char*, const auto& field) { n += text_bytes(field); });
   return n;
 }
 
-// Writes into memory already sized for it (state_size).
-struct Writer {
+void put_u32(char*& p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) *p++ = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void put_u64(char*& p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) *p++ = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// Writes the header and the fixed part into kStateFixed bytes at p, and
+// hands each non-empty text to on_text in order.
+template <class OnText> struct FixedWriter {
   char* p;
-  void bytes(const void* b, std::size_t n) {
-    std::memcpy(p, b, n);
-    p += n;
-  }
-  void u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) *p++ = static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
-  void u64(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) *p++ = static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
-  void put(const int& v) { u32(static_cast<std::uint32_t>(v)); }
+  OnText& on_text;
+  void put(const int& v) { put_u32(p, static_cast<std::uint32_t>(v)); }
   void put(const double& v) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    u64(bits);
+    put_u64(p, bits);
   }
   void put(const Text& t) {
-    u32(static_cast<std::uint32_t>(t.size()));
-    bytes(t.data(), t.size());
+    put_u32(p, static_cast<std::uint32_t>(t.size()));
+    if (!t.empty()) on_text(t);
   }
   template <class T, std::size_t N> void put(const std::array<T, N>& a) {
     for (const T& e : a) put(e);
   }
 };
 
-void write_state(Writer& w, const SessionState& st) {
-  w.bytes(kStateMagic, 8);
-  w.u32(kStateVersion);
-  w.u64(layout_fingerprint());
+template <class OnText> void write_fixed(char* p, const SessionState& st, OnText on_text) {
+  std::memcpy(p, kStateMagic, 8);
+  p += 8;
+  put_u32(p, kStateVersion);
+  put_u64(p, layout_fingerprint());
+  FixedWriter<OnText> w{p, on_text};
   visit_fields(st, [&w](const char*, const auto& field) { w.put(field); });
 }
 
@@ -206,20 +225,6 @@ struct Reader {
     for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[at++])) << (8 * i);
     return v;
   }
-  void get(int& v) { v = static_cast<int>(u32()); }
-  void get(double& v) {
-    std::uint64_t bits = u64();
-    std::memcpy(&v, &bits, sizeof v);
-  }
-  void get(Text& t) {
-    std::uint32_t n = u32();
-    if (!take(n)) return;
-    t.assign(in.substr(at, n));
-    at += n;
-  }
-  template <class T, std::size_t N> void get(std::array<T, N>& a) {
-    for (T& e : a) get(e);
-  }
   bool magic(const char (&m)[8]) {
     if (!take(8) || in.substr(at, 8) != std::string_view(m, 8)) return ok = false;
     at += 8;
@@ -227,27 +232,108 @@ struct Reader {
   }
 };
 
-// Reads the state's bytes into st, field by field; false (st then holds
-// part of them) when they are not a whole state of this layout.
-bool read_state_into(std::string_view bytes, SessionState& st) {
-  Reader r{bytes};
-  if (!r.magic(kStateMagic) || r.u32() != kStateVersion || r.u64() != layout_fingerprint()) return false;
-  visit_fields(st, [&r](const char*, auto& field) { r.get(field); });
-  return r.ok && r.at == bytes.size();
+// Reads the fixed part (kStateFixed bytes) into st; each text is sized
+// and handed to on_text, which fills it. False (st then holds part of the
+// state) when the bytes are not a state of this layout, or the texts do
+// not add up to exactly text_total bytes.
+template <class OnText> struct FixedReader {
+  Reader r;
+  std::size_t texts_left;
+  OnText& on_text;
+  void get(int& v) { v = static_cast<int>(r.u32()); }
+  void get(double& v) {
+    std::uint64_t bits = r.u64();
+    std::memcpy(&v, &bits, sizeof v);
+  }
+  void get(Text& t) {
+    std::uint32_t n = r.u32();
+    if (!r.ok || n > texts_left) {
+      r.ok = false;
+      return;
+    }
+    texts_left -= n;
+    if (n > 0) on_text(t, n);
+  }
+  template <class T, std::size_t N> void get(std::array<T, N>& a) {
+    for (T& e : a) get(e);
+  }
+};
+
+template <class OnText>
+bool read_fixed(std::string_view fixed, std::size_t text_total, SessionState& st, OnText on_text) {
+  Reader r{fixed};
+  if (fixed.size() != kStateFixed || !r.magic(kStateMagic) || r.u32() != kStateVersion ||
+      r.u64() != layout_fingerprint())
+    return false;
+  FixedReader<OnText> f{r, text_total, on_text};
+  visit_fields(st, [&f](const char*, auto& field) { f.get(field); });
+  return f.r.ok && f.texts_left == 0;
+}
+
+// The heap a state's texts will take, from its fixed part alone: a block
+// (with its header, in steps of 16) for each text longer than a string
+// holds by itself. 0 for bytes that are not a state of this layout.
+template <class T> struct TextHeap;
+template <> struct TextHeap<int> {
+  static void add(Reader& r, std::size_t&) { (void)r.u32(); }
+};
+template <> struct TextHeap<double> {
+  static void add(Reader& r, std::size_t&) { (void)r.u64(); }
+};
+template <> struct TextHeap<Text> {
+  static void add(Reader& r, std::size_t& heap) {
+    static const std::size_t held = Text().capacity();
+    std::size_t n = r.u32();
+    if (n > held) heap += (n + 1 + 8 + 15) & ~std::size_t{15};
+  }
+};
+template <class T, std::size_t N> struct TextHeap<std::array<T, N>> {
+  static void add(Reader& r, std::size_t& heap) {
+    for (std::size_t i = 0; i < N; ++i) TextHeap<T>::add(r, heap);
+  }
+};
+
+std::size_t heap_for_texts(std::string_view state) {
+  Reader r{state.substr(0, kStateFixed)};
+  if (!r.magic(kStateMagic) || r.u32() != kStateVersion || r.u64() != layout_fingerprint()) return 0;
+  std::size_t heap = 0;
+#define TW_TEXT_HEAP(type, name) TextHeap<type>::add(r, heap);
+  SESSION_STATE_FIELDS(TW_TEXT_HEAP)
+#undef TW_TEXT_HEAP
+  return r.ok ? heap : 0;
+}
+
+// Writes the whole state (state_size bytes) at p.
+void write_state(char* p, const SessionState& st) {
+  char* texts = p + kStateFixed;
+  write_fixed(p, st, [&texts](const Text& t) {
+    std::memcpy(texts, t.data(), t.size());
+    texts += t.size();
+  });
+}
+
+// Reads a whole state from its bytes into st (an empty state).
+bool read_state(std::string_view bytes, SessionState& st) {
+  if (bytes.size() < kStateFixed) return false;
+  std::string_view texts = bytes.substr(kStateFixed);
+  auto copy_text = [&texts](Text& t, std::uint32_t n) {
+    t.assign(texts.substr(0, n));
+    texts.remove_prefix(n);
+  };
+  return read_fixed(bytes.substr(0, kStateFixed), texts.size(), st, copy_text);
 }
 
 }  // namespace
 
 std::string serialize_state(const SessionState& st) {
   std::string out(state_size(st), '\0');
-  Writer w{out.data()};
-  write_state(w, st);
+  write_state(out.data(), st);
   return out;
 }
 
 bool deserialize_state(const std::string& bytes, SessionState& st) {
   auto fresh = std::make_unique<SessionState>();
-  if (!read_state_into(bytes, *fresh)) return false;
+  if (!read_state(bytes, *fresh)) return false;
   st = std::move(*fresh);
   return true;
 }
@@ -255,22 +341,35 @@ bool deserialize_state(const std::string& bytes, SessionState& st) {
 // ---- the hand-over --------------------------------------------------------
 //
 // The sender writes the line's descriptor and text and then the state into
-// a sealed memfd, names it in HANDOVER_ENV and execs; the receiver checks
-// that the descriptor is such a memfd, maps it, closes it and removes the
-// variable. Both sides map the memfd whole, so the state's bytes are
-// written and read in place, without copies or page faults one by one.
+// a memfd, names it in HANDOVER_ENV and execs; the receiver checks that the
+// descriptor is such a memfd, maps it, takes the state out and removes the
+// variable. The memfd then stays with the receiver (close-on-exec) and
+// carries its state on at its own hand-over, so the memory for the state
+// is found once a call, not at every hop.
 
 namespace {
 
-constexpr char kHandoverMagic[8] = {'T', 'W', 'H', 'A', 'N', 'D', 'O', '1'};
+constexpr char kHandoverMagic[8] = {'T', 'W', 'H', 'A', 'N', 'D', 'O', '2'};
+constexpr std::size_t kHandoverHead = 8 + 4 + 4;
 constexpr const char* kMemfdName = "tarnwave-state";
 
-// -1 with errno set on failure. Close-on-exec until exec_program keeps it.
+// The memfd the state came in, kept for the next hand-over; -1 if none.
+int carrier_fd = -1;
+
+// A memfd made for the state has sealing allowed and no seal set: no other
+// kind of descriptor (a file, a pipe, a socket, a sealed memfd) looks so.
+bool our_memfd(int fd) { return fcntl(fd, F_GET_SEALS) == 0; }
+
+// The memfd holding the state, ready for exec_program to keep; -1 with
+// errno set on failure (the carrier is then given up).
 int state_memfd(const SessionState& st, int line_fd, const std::string& line_info) {
-  std::size_t size = 8 + 4 + 4 + line_info.size() + state_size(st);
-  int fd = memfd_create(kMemfdName, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  int fd = carrier_fd;
+  carrier_fd = -1;
+  if (fd < 0) fd = memfd_create(kMemfdName, MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
+  std::size_t size = kHandoverHead + line_info.size() + state_size(st);
   void* map = MAP_FAILED;
+  // Cut or grown from what the last state took.
   if (ftruncate(fd, static_cast<off_t>(size)) == 0)
     map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (map == MAP_FAILED) {
@@ -279,24 +378,32 @@ int state_memfd(const SessionState& st, int line_fd, const std::string& line_inf
     errno = err;
     return -1;
   }
-  Writer w{static_cast<char*>(map)};
-  w.bytes(kHandoverMagic, 8);
-  w.put(line_fd);
-  w.put(line_info);
-  write_state(w, st);
+  char* p = static_cast<char*>(map);
+  std::memcpy(p, kHandoverMagic, 8);
+  p += 8;
+  put_u32(p, static_cast<std::uint32_t>(line_fd));
+  put_u32(p, static_cast<std::uint32_t>(line_info.size()));
+  std::memcpy(p, line_info.data(), line_info.size());
+  write_state(p + line_info.size(), st);
   munmap(map, size);
-  (void)fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
   return fd;
 }
 
-// Only a memfd has seals: one sealed against writing is what a sender
-// leaves, and nobody can change it afterwards.
-bool our_memfd(int fd) {
-  int seals = fcntl(fd, F_GET_SEALS);
-  return seals >= 0 && (seals & F_SEAL_WRITE) && (seals & F_SEAL_SEAL);
+// The session and the texts of its state take a big block and a thousand
+// small ones at the top of the heap: their pages are made in one call, not
+// in one page fault each.
+// (run_board_program keeps blocks of this size off mmap and keeps the
+// heap from shrinking back.)
+void prepare_heap(std::size_t want) {
+  auto* block = static_cast<char*>(std::malloc(want));
+  if (!block) return;
+  std::uintptr_t page = 4096, at = reinterpret_cast<std::uintptr_t>(block);
+  std::uintptr_t from = (at + page - 1) & ~(page - 1), to = (at + want) & ~(page - 1);
+  if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  std::free(block);
 }
 
-// What the program before this one handed over, mapped.
+// What the program before this one handed over.
 class Handed {
  public:
   Handed() {
@@ -311,30 +418,34 @@ class Handed {
       problem = "the hand-over names no state";
       return;
     }
+    fd_ = fd;
     struct stat st{};
-    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    if (fstat(fd_, &st) == 0 && st.st_size > 0) {
       size_ = static_cast<std::size_t>(st.st_size);
-      map_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      map_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
     }
-    ::close(fd);
     if (map_ == MAP_FAILED) {
       problem = "the state handed over cannot be read";
       return;
     }
     Reader r{bytes()};
+    int fd_given = -1;
+    std::uint32_t info_size = 0;
     if (r.magic(kHandoverMagic)) {
-      r.get(line_fd);
-      r.get(line_info);
+      fd_given = static_cast<int>(r.u32());
+      info_size = r.u32();
     }
-    if (!r.ok) {
+    if (!r.ok || !r.take(info_size)) {
       problem = "the state handed over is of another version of the board";
-      line_fd = -1;
       return;
     }
-    state_at_ = r.at;
+    line_fd = fd_given;
+    line_info.assign(bytes().substr(r.at, info_size));
+    state_at_ = r.at + info_size;
   }
   ~Handed() {
     if (map_ != MAP_FAILED) munmap(map_, size_);
+    if (fd_ >= 0) ::close(fd_);
   }
   Handed(const Handed&) = delete;
   Handed& operator=(const Handed&) = delete;
@@ -343,10 +454,23 @@ class Handed {
   // is empty again and the line is given up.
   void take_state(SessionState& st) {
     if (map_ == MAP_FAILED || !problem.empty()) return;
-    if (!read_state_into(bytes().substr(state_at_), st)) {
+    if (!read_state(bytes().substr(state_at_), st)) {
       st = SessionState{};
       problem = "the state handed over is of another version of the board";
     }
+  }
+
+  // The heap the state's texts will take.
+  std::size_t text_heap() const {
+    return map_ == MAP_FAILED || !problem.empty() ? 0 : heap_for_texts(bytes().substr(state_at_));
+  }
+
+  // The memfd becomes the carrier of this program's own hand-over.
+  void keep_memfd() {
+    if (fd_ < 0 || !problem.empty()) return;
+    (void)fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    carrier_fd = fd_;
+    fd_ = -1;
   }
 
   int line_fd = -1;
@@ -355,6 +479,7 @@ class Handed {
 
  private:
   std::string_view bytes() const { return {static_cast<const char*>(map_), size_}; }
+  int fd_ = -1;
   void* map_ = MAP_FAILED;
   std::size_t size_ = 0;
   std::size_t state_at_ = 0;
@@ -382,7 +507,8 @@ int perform_hand_over(Session& s, const HandOverTransfer& t, const ExecFunction&
   s.console.restore();
   int err = exec(path, {upper_case_text(program_stem(t.program))}, keep);
   unsetenv(HANDOVER_ENV);
-  if (memfd >= 0) ::close(memfd);
+  // Still here: the memfd waits for the next try.
+  if (memfd >= 0) carrier_fd = memfd;
   return err ? err : ENOEXEC;
 }
 
@@ -479,10 +605,16 @@ int run_program_loop(Session& s, const ProgramHooks& hooks, const ExecFunction& 
 int run_board_program(int, char**, const char* program_name, const ProgramHooks& hooks) {
   // The line is a socket or a device: a caller gone shows as an error.
   signal(SIGPIPE, SIG_IGN);
+  // A state's texts come into the top of the heap (prepare_heap), and stay
+  // there for the program's short life.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 2 << 20);
   auto handed = std::make_unique<Handed>();
   std::unique_ptr<SerialLine> line = take_up_line(handed->line_fd, handed->line_info);
+  prepare_heap(sizeof(Session) + handed->text_heap() + 4096);
   auto s = std::make_unique<Session>(system_clock(), local_console(), *line);
   handed->take_state(s->st);
+  handed->keep_memfd();
   std::string problem = handed->problem;
   // Without its state the line is no use to this program.
   if (!problem.empty() && handed->line_fd >= 0) line->close();

@@ -170,6 +170,10 @@ std::string resolve(const std::string& dos_name) {
   bool absolute = false;
   auto parts = dos_components(dos_name, absolute);
   std::string path = absolute ? "/" : "";
+  // Most names are given as they stand on disk: one look settles them.
+  std::string as_given = path;
+  for (const auto& c : parts) as_given = join(as_given, c);
+  if (!parts.empty() && entry_exists(as_given)) return as_given;
   bool missing = false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     std::string c = parts[i];

@@ -50,8 +50,11 @@ bool parse_telnet(const std::string& rest, LineSetting& out, std::string& why) {
   std::string host = address.substr(0, colon), port = address.substr(colon + 1);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   int p = all_digits(port) ? std::atoi(port.c_str()) : 0;
-  if (host.empty() || p < 1 || p > 65535) {
-    why = "the telnet address \"" + address + "\" needs a host and a port from 1 to 65535";
+  sockaddr_storage listen_on{};
+  socklen_t length = 0;
+  if (host.empty() || p < 1 || p > 65535 || !telnet_listen_address(host, p, listen_on, length)) {
+    why = "the telnet address \"" + address +
+          "\" needs a numeric address (such as 127.0.0.1 or [::1]) and a port from 1 to 65535";
     return false;
   }
   int sp = speed.empty() ? 2400 : (all_digits(speed) ? std::atoi(speed.c_str()) : 0);

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <libtelnet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -18,6 +17,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -163,6 +163,27 @@ bool TelnetModemLine::want_listener() const {
   return listen_tried_ && !taken_up_ && sock_ < 0 && !busy_;
 }
 
+bool telnet_listen_address(const std::string& host, int port, sockaddr_storage& out, socklen_t& length) {
+  out = sockaddr_storage{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&out);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&out);
+  if (host.empty() || host == "localhost" || inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<std::uint16_t>(port));
+    if (host.empty()) v4->sin_addr.s_addr = htonl(INADDR_ANY);
+    if (host == "localhost") v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    length = sizeof *v4;
+    return true;
+  }
+  if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof *v6;
+    return true;
+  }
+  return false;
+}
+
 void TelnetModemLine::update_listener() {
   if (!want_listener()) {
     if (listen_fd_ >= 0) {
@@ -175,35 +196,27 @@ void TelnetModemLine::update_listener() {
   if (listen_fd_ >= 0 || now() < next_listen_try_) return;
   next_listen_try_ = now() + 1.0;  // after a failure, try again once a second
 
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  std::string port = std::to_string(settings_.tcp_port);
-  std::string where = settings_.host + ":" + port;
-  int rc = getaddrinfo(settings_.host.empty() ? nullptr : settings_.host.c_str(), port.c_str(),
-                       &hints, &found);
-  if (rc != 0) {
-    failure_ = "telnet line " + where + ": " + gai_strerror(rc);
+  std::string where = settings_.host + ":" + std::to_string(settings_.tcp_port);
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  if (!telnet_listen_address(settings_.host, settings_.tcp_port, address, length)) {
+    failure_ = "telnet line " + where + ": not a numeric address";
     return;
   }
-  std::string err;
-  for (addrinfo* a = found; a; a = a->ai_next) {
-    int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
+  int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd >= 0) {
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, 4) == 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 4) == 0) {
       listen_fd_ = fd;
-      break;
+    } else {
+      int err = errno;
+      ::close(fd);
+      errno = err;
     }
-    err = std::strerror(errno);
-    ::close(fd);
   }
-  freeaddrinfo(found);
   if (listen_fd_ < 0) {
-    failure_ = "telnet line " + where + ": " + (err.empty() ? "cannot listen" : err);
+    failure_ = "telnet line " + where + ": " + std::strerror(errno);
     return;
   }
   failure_.clear();

@@ -14,6 +14,8 @@
 // refused.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <memory>
 #include <string>
 
@@ -30,6 +32,11 @@ struct TelnetModemSettings {
   int tcp_port = 2323;  // 0: any free port (tests)
   int speed = 2400;     // the speed CONNECT reports
 };
+
+// The address a telnet line listens on: a numeric IPv4 or IPv6 address,
+// "localhost" for 127.0.0.1, or empty for every IPv4 address. False when
+// the text is none of these (the board names no hosts to look up).
+bool telnet_listen_address(const std::string& host, int port, sockaddr_storage& out, socklen_t& length);
 
 // The modem's settings: the E, V, Q, X, &C and &D values and S0-S15.
 struct ModemProfile {

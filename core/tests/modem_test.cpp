@@ -198,6 +198,9 @@ TEST(LineSettings, ParsesEachPortsLine) {
   ASSERT_TRUE(v6) << why;
   EXPECT_EQ(v6->host, "::1");
   EXPECT_EQ(v6->speed, 2400);
+  auto local = parse_line_setting("COM1 = telnet localhost:2323\n", 1, &why);
+  ASSERT_TRUE(local) << why;
+  EXPECT_EQ(local->host, "localhost");
 }
 
 TEST(LineSettings, RefusesWhatItCannotUse) {
@@ -211,6 +214,8 @@ TEST(LineSettings, RefusesWhatItCannotUse) {
       {"COM1 = telnet 127.0.0.1\n", "has no port"},
       {"COM1 = telnet 127.0.0.1:99999\n", "port from 1 to 65535"},
       {"COM1 = telnet 127.0.0.1:2323 fast\n", "not a speed"},
+      {"COM1 = telnet board.example.org:2323\n", "needs a numeric address"},
+      {"COM1 = telnet 127.0.0.256:2323\n", "needs a numeric address"},
       {"COM1 = /dev/ttyS0\nCOM1 = /dev/ttyS1\n", "line 2: COM1 is set twice"},
       {"COM3 = /dev/ttyS2\n", "not COM1 or COM2"},
       {"just words\n", "expected \"COMn = line\""},

@@ -37,7 +37,7 @@ struct ExecSpy {
     std::vector<int> keep;
     std::string env;  // HANDOVER_ENV at the time of the exec
     std::string payload;
-    bool sealed = false;
+    bool memfd = false;  // the kind of memfd the board makes for a state
   };
   std::vector<Call> calls;
   int result = EACCES;
@@ -58,7 +58,7 @@ struct ExecSpy {
           c.payload.append(buf, static_cast<std::size_t>(n));
           at += n;
         }
-        c.sealed = (fcntl(fd, F_GET_SEALS) & F_SEAL_WRITE) != 0;
+        c.memfd = fcntl(fd, F_GET_SEALS) == 0;
       }
       calls.push_back(c);
       if (replace) throw Replaced{};
@@ -114,7 +114,7 @@ TEST_F(ProgramTest, NamesResolveInTheBoardDirectoryOnly) {
   EXPECT_EQ(resolve_program(s, board_dir(s.st) + "\\main.exe"), dir + "/MAIN");
 }
 
-TEST_F(ProgramTest, HandOverPassesTheStateInASealedMemfdAndKeepsTheLine) {
+TEST_F(ProgramTest, HandOverPassesTheStateInAMemfdAndKeepsTheLine) {
   write("MAIN", "x", true);
   HandingLine handing;
   handing.fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -133,7 +133,7 @@ TEST_F(ProgramTest, HandOverPassesTheStateInASealedMemfdAndKeepsTheLine) {
   ASSERT_EQ(c.keep.size(), 2u);
   EXPECT_EQ(c.env, std::to_string(c.keep[0]));
   EXPECT_EQ(c.keep[1], handing.fd);
-  EXPECT_TRUE(c.sealed);
+  EXPECT_TRUE(c.memfd);
   EXPECT_NE(c.payload.find(serialize_state(with_line.st)), std::string::npos);
   EXPECT_NE(c.payload.find(handing.handover_info()), std::string::npos);
 
@@ -144,6 +144,29 @@ TEST_F(ProgramTest, HandOverPassesTheStateInASealedMemfdAndKeepsTheLine) {
   EXPECT_EQ(menu_points, 1);
   EXPECT_TRUE(fcntl(handing.fd, F_GETFD) & FD_CLOEXEC);
   close(handing.fd);
+}
+
+// The memfd a hand-over fills stays for the next one (here after a failed
+// exec), cut to the size of the state it carries then.
+TEST_F(ProgramTest, TheStateMemfdIsUsedAgainAndCutToTheNextState) {
+  write("MAIN", "x", true);
+  testing::fill_every_field(s.st);
+  board_dir(s.st) = dir;
+  int hops = 0;
+  hooks.main_menu_point = [&hops](Session& x) {
+    if (++hops == 1) {
+      x.st.editor_lines.fill("");  // a much smaller state the second time
+      hand_over(x, "MAIN");
+    }
+  };
+  EXPECT_EQ(run([](Session& x) { hand_over(x, "MAIN"); }), 0);
+  ASSERT_EQ(exec.calls.size(), 2u);
+  EXPECT_EQ(exec.calls[1].keep[0], exec.calls[0].keep[0]);
+  EXPECT_TRUE(exec.calls[1].memfd);
+  const std::string small = serialize_state(s.st);
+  ASSERT_GT(exec.calls[0].payload.size(), exec.calls[1].payload.size() + 500 * 100);
+  ASSERT_GE(exec.calls[1].payload.size(), small.size());
+  EXPECT_EQ(exec.calls[1].payload.substr(exec.calls[1].payload.size() - small.size()), small);
 }
 
 TEST_F(ProgramTest, FreshStartPassesNothingAndClosesTheLine) {
@@ -315,7 +338,7 @@ TEST_F(RealExec, TheWholeStateTheLineAndNothingElseSurviveAHandOver) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(received, "hello caller");  // the line reaches the caller with nothing reopened
   EXPECT_EQ(file(out + ".REPORT"), "program STATEPROBE\nhandover variable unset\ndescriptors " +
-                                       std::to_string(sock[1]) + "\nline open\n");
+                                       std::to_string(sock[1]) + "\nstate carried on\nline open\n");
   auto expected = std::make_unique<SessionState>();
   testing::fill_every_field(*expected);
   board_dir(*expected) = STATE_PROBE_DIR;

@@ -2,7 +2,8 @@
 // It takes over what the program before it passed on and, when asked
 // through PROBE_OUT, writes down what it found: the state's bytes in
 // PROBE_OUT, and in PROBE_OUT.REPORT its own name, whether the hand-over
-// variable is still set, its open descriptors above 2, and whether the
+// variable is still set, its open descriptors above 2 (the memfd that
+// carries the state on, close-on-exec, apart), and whether the
 // line's descriptor (PROBE_LINE_FD) is open, greeting the caller on it;
 // through PROBE_HWM its peak resident memory; through PROBE_CHAIN it first
 // hands over to itself that many times (started afresh with PROBE_FRESH).
@@ -42,15 +43,25 @@ void report(tw::Session& s) {
   std::string text = "program " + s.program_name + "\n";
   text += std::string("handover variable ") + (std::getenv(tw::HANDOVER_ENV) ? "set" : "unset") + "\n";
   text += "descriptors";
+  bool carried = false;
   if (DIR* d = opendir("/proc/self/fd")) {
     int own = dirfd(d);
     while (dirent* e = readdir(d)) {
       int fd = std::atoi(e->d_name);
-      if (e->d_name[0] != '.' && fd > 2 && fd != own) text += " " + std::to_string(fd);
+      if (e->d_name[0] == '.' || fd <= 2 || fd == own) continue;
+      char target[256] = {};
+      std::string link = "/proc/self/fd/" + std::to_string(fd);
+      bool state = readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+                   std::string(target).rfind("/memfd:tarnwave-state", 0) == 0;
+      if (state && (fcntl(fd, F_GETFD) & FD_CLOEXEC))
+        carried = true;
+      else
+        text += " " + std::to_string(fd);
     }
     closedir(d);
   }
   text += "\n";
+  if (carried) text += "state carried on\n";
   if (const char* l = std::getenv("PROBE_LINE_FD")) {
     int fd = std::atoi(l);
     bool open = fcntl(fd, F_GETFD) >= 0;

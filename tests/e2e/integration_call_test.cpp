@@ -4,7 +4,9 @@
 // Alt-F10 with a caller on line.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,48 +51,60 @@ class IntegrationCall : public BoardScenario {
 
 // A caller who hangs up anywhere ends the call through the hang-up
 // sequence: the board waits again, the call is logged once his name is
-// known, and nothing is left behind.
-TEST_F(IntegrationCall, DroppedLineAtAnyPromptEndsTheCallCleanly) {
-  struct Case {
-    const char* where;
-    std::vector<std::pair<std::string, std::string>> walk;  // prompt, keys
-    bool logged;
-  };
-  const std::vector<Case> cases = {
-      {"name prompt", {}, false},
-      {"password prompt", {{"", "John Smith\r"}, {"System Password", ""}}, false},
-      {"statistics question", {{"", "John Smith;secret\r"}, {"Stat's (Y/n)? ", ""}}, true},
-      {"letter text",
-       {{"", "John Smith;secret\r"},
-        {"Stat's (Y/n)? ", "N"},
-        {kMainMenu, "F"},
-        {"Subj: ", "hello\r"},
-        {"Correct (Y/n/abort)? ", "Y"},
-        {"1  : ", "half a line"}},
-       true},
-      {"graffiti wall menu", {{"", "John Smith;secret\r"}, {"Stat's (Y/n)? ", "N"}, {kMainMenu, "W"}, {"Menu? ", ""}},
-       true},
-      {"log-off question", {{"", "John Smith;secret\r"}, {"Stat's (Y/n)? ", "N"}, {kMainMenu, "G"}, {"abort)? ", ""}},
-       true},
-  };
+// known, and nothing is left behind. One board for each prompt, so that
+// the calls run side by side.
+struct DropCase {
+  const char* where;
+  std::vector<std::pair<std::string, std::string>> walk;  // prompt, keys
+  bool logged;
+};
+
+const DropCase kDropCases[] = {
+    {"name prompt", {}, false},
+    {"password prompt", {{"", "John Smith\r"}, {"System Password", ""}}, false},
+    {"statistics question", {{"", "John Smith;secret\r"}, {"Stat's (Y/n)? ", ""}}, true},
+    {"letter text",
+     {{"", "John Smith;secret\r"},
+      {"Stat's (Y/n)? ", "N"},
+      {kMainMenu, "F"},
+      {"Subj: ", "hello\r"},
+      {"Correct (Y/n/abort)? ", "Y"},
+      {"1  : ", "half a line"}},
+     true},
+    {"graffiti wall menu", {{"", "John Smith;secret\r"}, {"Stat's (Y/n)? ", "N"}, {kMainMenu, "W"}, {"Menu? ", ""}},
+     true},
+    {"log-off question", {{"", "John Smith;secret\r"}, {"Stat's (Y/n)? ", "N"}, {kMainMenu, "G"}, {"abort)? ", ""}},
+     true},
+};
+
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.where; }
+
+class DroppedLine : public IntegrationCall, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DroppedLine, EndsTheCallCleanly) {
+  const DropCase& c = GetParam();
   start(20);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.where);
-    const int before = line_count(board.read_file("CALLER.LOG"));
-    auto caller = call();
-    for (const auto& [prompt, keys] : c.walk) {
-      if (!prompt.empty()) {
-        ASSERT_TRUE(caller->expect(prompt, 20)) << prompt;
-      }
-      if (!keys.empty()) caller->type(keys);
+  auto caller = call();
+  for (const auto& [prompt, keys] : c.walk) {
+    if (!prompt.empty()) {
+      ASSERT_TRUE(caller->expect(prompt, 20)) << prompt;
     }
-    caller->drop();
-    ASSERT_TRUE(sysop->expect(kWaiting, 30));
-    EXPECT_EQ(before + (c.logged ? 1 : 0), line_count(board.read_file("CALLER.LOG")));
+    if (!keys.empty()) caller->type(keys);
   }
+  caller->drop();
+  ASSERT_TRUE(sysop->expect(kWaiting, 30));
+  EXPECT_EQ(c.logged ? 1 : 0, line_count(board.read_file("CALLER.LOG")));
   board_is_clean();
   EXPECT_EQ("", board.read_file("MAIL/0000.001")) << "a letter cut off is never sent";
 }
+
+INSTANTIATE_TEST_SUITE_P(AtEachPrompt, DroppedLine, ::testing::ValuesIn(kDropCases),
+                         [](const ::testing::TestParamInfo<DropCase>& drop) {
+                           std::string name;
+                           for (const char* p = drop.param.where; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
 
 // The sysop at the console during a call: a chat the caller asked for,
 // his access changed for good, the sysop menu from inside a password

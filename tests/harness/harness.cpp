@@ -85,19 +85,21 @@ std::string faketime_library() {
   return found;
 }
 
-// FAKETIME for a clock `speed` times faster, starting at `start_at`
-// (local time) or now. A relative offset keeps the time running on across
-// the board's hand-overs.
-std::string faketime_spec(const StartOptions& o) {
-  long long offset = 0;
-  if (!o.start_at.empty()) {
-    std::tm tm{};
-    tm.tm_isdst = -1;
-    if (strptime(o.start_at.c_str(), "%Y-%m-%d %H:%M:%S", &tm))
-      offset = static_cast<long long>(std::mktime(&tm)) - static_cast<long long>(std::time(nullptr));
-  }
+// The seconds from now to `start_at` (local time), 0 for none.
+long long clock_offset(const StartOptions& o) {
+  if (o.start_at.empty()) return 0;
+  std::tm tm{};
+  tm.tm_isdst = -1;
+  if (!strptime(o.start_at.c_str(), "%Y-%m-%d %H:%M:%S", &tm)) return 0;
+  return static_cast<long long>(std::mktime(&tm)) - static_cast<long long>(std::time(nullptr));
+}
+
+// FAKETIME for a clock `speed` times faster, shifted by `offset` seconds.
+// A relative offset keeps the time running on across the board's
+// hand-overs.
+std::string faketime_spec(long long offset, double speed) {
   std::ostringstream spec;
-  spec << (offset >= 0 ? "+" : "") << offset << " x" << o.speed;
+  spec << (offset >= 0 ? "+" : "") << offset << " x" << speed;
   return spec.str();
 }
 
@@ -191,11 +193,15 @@ LocalConsole::LocalConsole(const std::string& dir, const std::string& executable
 
 void LocalConsole::start(const std::string& dir, const std::string& executable, const StartOptions& options) {
   std::vector<std::string> env = {"TERM=xterm", "LANG=C.UTF-8"};
-  if (options.speed != 1 || !options.start_at.empty()) {
+  long long offset = clock_offset(options);
+  // Board programs linked statically are out of reach of faketime: their
+  // own clock takes the shift, and they run in real time.
+  if (BOARD_PROGRAMS_STATIC && offset != 0) env.push_back("TARNWAVE_CLOCK_OFFSET=" + std::to_string(offset));
+  if (options.speed != 1 || offset != 0) {
     std::string lib = faketime_library();
     EXPECT_FALSE(lib.empty()) << "libfaketime is not installed";
     env.push_back("LD_PRELOAD=" + lib);
-    env.push_back("FAKETIME=" + faketime_spec(options));
+    env.push_back("FAKETIME=" + faketime_spec(BOARD_PROGRAMS_STATIC ? 0 : offset, options.speed));
     env.push_back("FAKETIME_DONT_RESET=1");
   }
   env.insert(env.end(), options.env.begin(), options.env.end());
