@@ -503,8 +503,9 @@ int perform_hand_over(Session& s, const HandOverTransfer& t, const ExecFunction&
     s.line.close();
     unsetenv(HANDOVER_ENV);
   }
+  // The console stays raw through the exec: the next program takes it as
+  // it is (keys typed meanwhile wait for it; no echo, no Ctrl-C signal).
   std::fflush(nullptr);
-  s.console.restore();
   int err = exec(path, {upper_case_text(program_stem(t.program))}, keep);
   unsetenv(HANDOVER_ENV);
   // Still here: the memfd waits for the next try.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tw {
 
@@ -112,6 +113,43 @@ void write_fd(int fd, const std::string& data) {
 termios g_saved{};
 volatile sig_atomic_t g_raw = 0;
 
+// The settings as the board's first program found them travel on in
+// TARNWAVE_CONSOLE_MODES: a hand-over leaves the terminal raw through the
+// exec (no echo, Ctrl-C no signal), and whichever program ends the board
+// puts back what the sysop had.
+constexpr const char* kModesVariable = "TARNWAVE_CONSOLE_MODES";
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool modes_handed_down(termios& t) {
+  const char* text = std::getenv(kModesVariable);
+  if (!text || std::strlen(text) != 2 * sizeof(termios)) return false;
+  termios got{};
+  auto* out = reinterpret_cast<unsigned char*>(&got);
+  for (std::size_t i = 0; i < sizeof(termios); ++i) {
+    int hi = hex_digit(text[2 * i]), lo = hex_digit(text[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out[i] = static_cast<unsigned char>(hi * 16 + lo);
+  }
+  t = got;
+  return true;
+}
+
+void hand_modes_down(const termios& t) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string text;
+  const auto* in = reinterpret_cast<const unsigned char*>(&t);
+  for (std::size_t i = 0; i < sizeof(termios); ++i) {
+    text.push_back(digits[in[i] >> 4]);
+    text.push_back(digits[in[i] & 15]);
+  }
+  setenv(kModesVariable, text.c_str(), 1);
+}
+
 void restore_terminal() {
   if (g_raw) {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
@@ -209,7 +247,12 @@ class TerminalConsole final : public Console {
  private:
   void enter_raw() {
     if (g_raw) return;
-    if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
+    termios found{};
+    if (tcgetattr(STDIN_FILENO, &found) != 0) return;
+    if (!modes_handed_down(g_saved)) {
+      g_saved = found;
+      hand_modes_down(g_saved);
+    }
     termios t = g_saved;
     // Every key reaches the board: no signals, no flow control, no
     // translation of CR; output processing stays as found.

@@ -82,7 +82,8 @@ class Console {
   virtual void beep(int hertz, int milliseconds) = 0;
   virtual void set_size(int columns, int lines) = 0;
   virtual int readable_fd() const { return -1; }
-  // Puts the terminal back as it was found (every exit and before exec).
+  // Puts the terminal back as the board found it (every exit, and before a
+  // batch file runs); a hand-over keeps it raw through the exec.
   virtual void restore() {}
 };
 

@@ -19,10 +19,8 @@ int start_tarnwave(Console& console) {
     screen.text("\x1b[0m");
     screen.show_cursor();
   }
-  if (files::exists("TARNWAVE")) {
-    console.restore();
-    err = proc::exec_program(path, {path}, {});
-  }
+  // The console stays raw through the exec, as at a hand-over.
+  if (files::exists("TARNWAVE")) err = proc::exec_program(path, {path}, {});
   TextScreen screen(console);
   screen.text("\r\nTARNWAVE cannot be started: ");
   screen.text(std::strerror(err));

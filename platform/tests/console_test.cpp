@@ -222,6 +222,15 @@ class PtyConsole : public ::testing::Test {
     tcgetattr(slave_keep, &t);
     return t;
   }
+  // The program ended by itself and left the terminal as the test found it.
+  void expect_ended_as_found(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    termios after = now();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+  }
 };
 
 TEST_F(PtyConsole, RawKeysThenTheTerminalAsItWas) {
@@ -250,12 +259,7 @@ TEST_F(PtyConsole, RawKeysThenTheTerminalAsItWas) {
   char got[8] = {};
   ssize_t n = read(report[0], got, sizeof got);
   EXPECT_EQ(std::string(got, static_cast<std::size_t>(n > 0 ? n : 0)), "\x03\x13\r\x71");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  termios after = now();
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  expect_ended_as_found(pid);
   close(report[0]);
 }
 
@@ -291,6 +295,19 @@ TEST_F(PtyConsole, FlushKeepsTheStartOfASplitKey) {
   int status = 0;
   waitpid(pid, &status, 0);
   close(report[0]);
+}
+
+// A hand-over execs the next program with the terminal still raw (keys
+// typed meanwhile neither echo nor signal), and the program that ends the
+// board puts back the settings the first one found.
+TEST_F(PtyConsole, AHandOverKeepsTheTerminalRawAndTheLastProgramPutsItBack) {
+  pid_t pid = start([] {
+    unsetenv("TARNWAVE_CONSOLE_MODES");
+    local_console().write("A");
+    execl(CONSOLE_PROBE, CONSOLE_PROBE, static_cast<char*>(nullptr));
+  });
+  EXPECT_EQ(read_master(7), "Araw up");
+  expect_ended_as_found(pid);
 }
 
 TEST_F(PtyConsole, ASignalStillRestoresTheTerminal) {
