@@ -6,6 +6,7 @@
 #include "core/control.h"
 #include "core/modem.h"
 #include "core/output.h"
+#include "core/text_util.h"
 #include "core/timekeeping.h"
 
 namespace tw {
@@ -435,6 +436,24 @@ void check_digits_only(Session& s) {
   const Text& r = s.st.reply;
   bool bad = r.empty() || r.find_first_not_of("0123456789") != Text::npos;
   s.st.bad_answer = bad ? TRUE_FLAG : FALSE_FLAG;
+}
+
+DateAnswer read_yymmdd_answer(Session& s, const Text& offered, long& date) {
+  auto& st = s.st;
+  st.input_default = offered;
+  st.show_default = TRUE_FLAG;
+  st.upper_case = TRUE_FLAG;
+  st.refused_set = 2;
+  st.input_max = 6;
+  read_input_line(s);
+  check_digits_only(s);
+  if (st.bad_answer) {
+    print_line(s, st.crlf + colour(s, 1) + "YYMMDD numeric format only.");
+    return DateAnswer::Bad;
+  }
+  if (st.reply.size() != 6) return DateAnswer::Short;
+  date = static_cast<long>(text_value(st.reply));
+  return DateAnswer::Date;
 }
 
 }  // namespace tw

@@ -26,6 +26,13 @@ void erase_input_text(Session& s);
 void read_yes_no_abort(Session& s);
 void flush_input(Session& s);
 void check_digits_only(Session& s);
+
+// The answer to a "(YYMMDD)" date prompt already shown, `offered` as its
+// default: Date with the six digits' value in `date`; Short when left
+// shorter (the question is dropped); Bad, with "YYMMDD numeric format
+// only." shown, when it holds anything but digits (ask again).
+enum class DateAnswer { Date, Short, Bad };
+DateAnswer read_yymmdd_answer(Session& s, const Text& offered, long& date);
 void check_idle_and_carrier(Session& s);
 
 // The pieces every key wait is made of.

@@ -43,19 +43,9 @@ Step ask_date(Session& s, UserSearch& search) {
     if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
     print_text(s, st.crlf);
     prompt(s, "Search from date (YYMMDD) ");
-    st.input_default = digits;
-    st.show_default = 1;
-    st.upper_case = TRUE_FLAG;
-    st.refused_set = 2;
-    st.input_max = 6;
-    read_input_line(s);
-    check_digits_only(s);
-    if (st.bad_answer) {
-      print_line(s, st.crlf + colour(s, 1) + "YYMMDD numeric format only.");
-      continue;
-    }
-    if (st.reply.size() != 6) return Step::Leave;
-    search.date = std::stol(st.reply);
+    DateAnswer answer = read_yymmdd_answer(s, digits, search.date);
+    if (answer == DateAnswer::Bad) continue;
+    if (answer == DateAnswer::Short) return Step::Leave;
     print_line(s, st.crlf + colour(s, 6) + "(B)efore date" + st.crlf + "(A)fter date" + st.crlf + "(T)his date?");
     print_text(s, st.crlf);
     prompt(s, "Select ");

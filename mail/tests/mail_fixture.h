@@ -254,6 +254,18 @@ class MailBoard : public ::testing::Test {
     clock.pending.clear();
     console.keys.clear();
   }
+  // The hand-over a routine ends in: the program's name, "" when none.
+  std::string handed_over_to(const std::function<void(Session&)>& routine) {
+    try {
+      routine(s);
+    } catch (const HandOverTransfer& t) {
+      clock.pending.clear();
+      return t.program;
+    }
+    return "";
+  }
+  // A program file in the board directory, for hand-overs to find.
+  void add_program(const std::string& name) const { write(root / name, "stand-in"); }
 };
 
 }  // namespace tw::testing

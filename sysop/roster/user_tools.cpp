@@ -94,20 +94,9 @@ bool ask_search_date(Session& s, long& date) {
     convert_date_to_yymmdd(s);
     print_text(s, st.crlf);
     print_search_prompt(s, "Search from date (YYMMDD) ");
-    st.input_default = st.reply;
-    st.show_default = TRUE_FLAG;
-    st.upper_case = TRUE_FLAG;
-    st.refused_set = 2;
-    st.input_max = 6;
-    read_input_line(s);
-    check_digits_only(s);
-    if (st.bad_answer) {
-      print_line(s, st.crlf + colour(s, 1) + "YYMMDD numeric format only.");
-      continue;
-    }
-    if (st.reply.size() != 6) return false;
-    date = static_cast<long>(text_value(st.reply));
-    return true;
+    DateAnswer answer = read_yymmdd_answer(s, Text(st.reply), date);
+    if (answer == DateAnswer::Bad) continue;
+    return answer == DateAnswer::Date;
   }
 }
 

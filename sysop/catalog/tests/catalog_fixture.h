@@ -86,17 +86,6 @@ class CatalogBoard : public MailBoard {
     run(show_transfer_record);
     console.output.clear();
   }
-  // The hand-over a routine ends in: the program's name, "" when none.
-  std::string handed_over_to(const std::function<void(Session&)>& routine) {
-    try {
-      routine(s);
-    } catch (const HandOverTransfer& t) {
-      clock.pending.clear();
-      return t.program;
-    }
-    return "";
-  }
-  void add_sysop_program() const { write(root / "SYSOP", "stand-in"); }
   std::string screen() const { return readable(out()); }
 };
 

@@ -104,7 +104,7 @@ TEST_F(EditorTest, SectionQuestionTakesOnlyTheSectionsTheSysopHolds) {
 }
 
 TEST_F(EditorTest, XAtTheSectionQuestionSetsTheMenuEntryWhileMAndQKeepTheEntryCode) {
-  add_sysop_program();
+  add_program("SYSOP");
   s.st.entry_code = ENTRY_DOWNLOAD_DONE;
   type("X");
   EXPECT_EQ(handed_over_to(choose_transfer_section), "SYSOP");
@@ -125,7 +125,7 @@ TEST_F(EditorTest, WithoutSysopTheEditorStaysOn) {
 }
 
 TEST_F(EditorTest, ALaterRunStartsInTheSectionChosenLastWithoutAsking) {
-  add_sysop_program();
+  add_program("SYSOP");
   s.st.current_section = 2;
   type("Q");
   EXPECT_EQ(handed_over_to(run_transfer_editor), "SYSOP");

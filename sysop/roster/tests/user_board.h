@@ -98,17 +98,6 @@ class UserBoard : public MailBoard {
     s.st.port_number = 1;
     s.st.carrier_bits = MSR_DCD;
   }
-  // The hand-over a routine ends in: the program's name, "" when none.
-  std::string handed_over_to(const std::function<void(Session&)>& routine) {
-    try {
-      routine(s);
-    } catch (const HandOverTransfer& t) {
-      clock.pending.clear();
-      return t.program;
-    }
-    return "";
-  }
-  void add_program(const std::string& name) const { write(root / name, "stand-in"); }
   // The local screen as read: no colours, no status line, and without the
   // block cursor and the blank that the key waits draw and take back.
   std::string screen() const {
