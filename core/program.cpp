@@ -273,34 +273,41 @@ bool read_fixed(std::string_view fixed, std::size_t text_total, SessionState& st
 // The heap a state's texts will take, from its fixed part alone: a block
 // (with its header, in steps of 16) for each text longer than a string
 // holds by itself. 0 for bytes that are not a state of this layout.
+struct HeapCount {
+  std::size_t heap = 0;
+  std::size_t texts = 0;  // the texts' lengths added up
+};
 template <class T> struct TextHeap;
 template <> struct TextHeap<int> {
-  static void add(Reader& r, std::size_t&) { (void)r.u32(); }
+  static void add(Reader& r, HeapCount&) { (void)r.u32(); }
 };
 template <> struct TextHeap<double> {
-  static void add(Reader& r, std::size_t&) { (void)r.u64(); }
+  static void add(Reader& r, HeapCount&) { (void)r.u64(); }
 };
 template <> struct TextHeap<Text> {
-  static void add(Reader& r, std::size_t& heap) {
+  static void add(Reader& r, HeapCount& c) {
     static const std::size_t held = Text().capacity();
     std::size_t n = r.u32();
-    if (n > held) heap += (n + 1 + 8 + 15) & ~std::size_t{15};
+    c.texts += n;
+    if (n > held) c.heap += (n + 1 + 8 + 15) & ~std::size_t{15};
   }
 };
 template <class T, std::size_t N> struct TextHeap<std::array<T, N>> {
-  static void add(Reader& r, std::size_t& heap) {
-    for (std::size_t i = 0; i < N; ++i) TextHeap<T>::add(r, heap);
+  static void add(Reader& r, HeapCount& c) {
+    for (std::size_t i = 0; i < N; ++i) TextHeap<T>::add(r, c);
   }
 };
 
 std::size_t heap_for_texts(std::string_view state) {
   Reader r{state.substr(0, kStateFixed)};
   if (!r.magic(kStateMagic) || r.u32() != kStateVersion || r.u64() != layout_fingerprint()) return 0;
-  std::size_t heap = 0;
-#define TW_TEXT_HEAP(type, name) TextHeap<type>::add(r, heap);
+  HeapCount c;
+#define TW_TEXT_HEAP(type, name) TextHeap<type>::add(r, c);
   SESSION_STATE_FIELDS(TW_TEXT_HEAP)
 #undef TW_TEXT_HEAP
-  return r.ok ? heap : 0;
+  // Lengths that the bytes do not bear out make no heap (read_state then
+  // refuses them).
+  return r.ok && state.size() == kStateFixed + c.texts ? c.heap : 0;
 }
 
 // Writes the whole state (state_size bytes) at p.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -357,6 +358,78 @@ TEST_F(RealExec, AFreshStartSeesAnEmptyStateAndNoLine) {
   ASSERT_TRUE(deserialize_state(file(out), *got));
   auto empty = std::make_unique<SessionState>();
   EXPECT_EQ(testing::differing_fields(*empty, *got), "");
+}
+
+// What a program takes up from a hand-over that is not one the board made:
+// nothing, with a line on the console, at no great cost in memory.
+TEST_F(RealExec, AForgedOrDamagedStateIsRefusedAndTheProgramStartsWithout) {
+  auto empty = std::make_unique<SessionState>();
+  const std::string none = serialize_state(*empty);
+  auto one = std::make_unique<SessionState>();
+  one->caller_name = "ABC";
+  std::string huge = serialize_state(*one);
+  huge.resize(none.size());  // the text's bytes gone again...
+  for (std::size_t i = 0; i + 4 <= none.size(); ++i)
+    if (huge[i] != none[i]) {  // the first byte of the text's length
+      huge.replace(i, 4, std::string("\0\0\0\x04", 4));  // ...and its length 64 MiB
+      break;
+    }
+  std::string truncated = serialize_state(*one);
+  truncated.pop_back();
+  auto handed = [](const std::string& state) { return std::string("TWHANDO2\xFF\xFF\xFF\xFF", 12) + std::string(4, '\0') + state; };
+  struct Case {
+    const char* what;
+    std::string bytes;  // in a memfd; "" for a pipe
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a pipe", "", "the hand-over names no state"},
+      {"another magic", "TWHANDO9" + handed(none).substr(8), "of another version of the board"},
+      {"a text longer than the bytes", handed(huge), "of another version of the board"},
+      {"a state cut short", handed(truncated), "of another version of the board"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fd = -1;
+    int ends[2] = {-1, -1};
+    if (c.bytes.empty()) {
+      ASSERT_EQ(pipe(ends), 0);
+      fd = ends[0];
+    } else {
+      fd = memfd_create("tarnwave-state", MFD_ALLOW_SEALING);
+      ASSERT_EQ(write(fd, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+    }
+    int screen[2];
+    ASSERT_EQ(pipe(screen), 0);
+    out = tmp + "/STATE";
+    std::string hwm = tmp + "/HWM";
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(screen[1], 1);
+      setenv(HANDOVER_ENV, std::to_string(fd).c_str(), 1);
+      setenv("PROBE_OUT", out.c_str(), 1);
+      setenv("PROBE_HWM", hwm.c_str(), 1);
+      std::string probe = std::string(STATE_PROBE_DIR) + "/STATEPROBE";
+      execl(probe.c_str(), "STATEPROBE", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(screen[1]);
+    std::string shown;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(screen[0], buf, sizeof buf)) > 0) shown.append(buf, static_cast<std::size_t>(n));
+    close(screen[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fd);
+    if (ends[1] >= 0) close(ends[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(shown.find(std::string(c.says) + "; starting without it."), std::string::npos) << shown;
+    auto got = std::make_unique<SessionState>();
+    ASSERT_TRUE(deserialize_state(file(out), *got));
+    EXPECT_EQ(testing::differing_fields(*empty, *got), "");
+    EXPECT_LT(std::atol(file(hwm).c_str()), 4096);
+  }
 }
 
 }  // namespace
