@@ -318,14 +318,19 @@ class RealExec : public ::testing::Test {
     }
     close(stray);
     close(sock[1]);
-    std::string received;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(sock[0], buf, sizeof buf)) > 0) received.append(buf, static_cast<std::size_t>(n));
-    close(sock[0]);
+    std::string received = read_to_end(sock[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     return {status, received};
+  }
+  // Everything the other end writes until it closes; fd is closed then.
+  static std::string read_to_end(int fd) {
+    std::string got;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+    return got;
   }
   std::string file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -414,11 +419,7 @@ TEST_F(RealExec, AForgedOrDamagedStateIsRefusedAndTheProgramStartsWithout) {
       _exit(127);
     }
     close(screen[1]);
-    std::string shown;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(screen[0], buf, sizeof buf)) > 0) shown.append(buf, static_cast<std::size_t>(n));
-    close(screen[0]);
+    std::string shown = read_to_end(screen[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     close(fd);
