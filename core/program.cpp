@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -91,9 +90,9 @@ bool program_exists(const Session& s, const Text& program) {
 // reals as the 8 bytes of the double, texts as their 4-byte length, lists
 // element by element; then the bytes of every text, in the same order; all
 // little-endian. The fixed part has one size for a field list, so a
-// receiver reads it in one piece and the texts straight into their
-// strings. Programs built from another field list refuse the state instead
-// of misreading it.
+// receiver learns from it alone how much heap the texts will take.
+// Programs built from another field list refuse the state instead of
+// misreading it.
 
 namespace {
 
@@ -176,11 +175,11 @@ void put_u64(char*& p, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) *p++ = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// Writes the header and the fixed part into kStateFixed bytes at p, and
-// hands each non-empty text to on_text in order.
-template <class OnText> struct FixedWriter {
+// Writes every field in order: its fixed bytes at p, a text's own bytes
+// at texts.
+struct StateWriter {
   char* p;
-  OnText& on_text;
+  char* texts;
   void put(const int& v) { put_u32(p, static_cast<std::uint32_t>(v)); }
   void put(const double& v) {
     std::uint64_t bits;
@@ -189,21 +188,13 @@ template <class OnText> struct FixedWriter {
   }
   void put(const Text& t) {
     put_u32(p, static_cast<std::uint32_t>(t.size()));
-    if (!t.empty()) on_text(t);
+    std::memcpy(texts, t.data(), t.size());
+    texts += t.size();
   }
   template <class T, std::size_t N> void put(const std::array<T, N>& a) {
     for (const T& e : a) put(e);
   }
 };
-
-template <class OnText> void write_fixed(char* p, const SessionState& st, OnText on_text) {
-  std::memcpy(p, kStateMagic, 8);
-  p += 8;
-  put_u32(p, kStateVersion);
-  put_u64(p, layout_fingerprint());
-  FixedWriter<OnText> w{p, on_text};
-  visit_fields(st, [&w](const char*, const auto& field) { w.put(field); });
-}
 
 struct Reader {
   std::string_view in;
@@ -232,14 +223,16 @@ struct Reader {
   }
 };
 
-// Reads the fixed part (kStateFixed bytes) into st; each text is sized
-// and handed to on_text, which fills it. False (st then holds part of the
-// state) when the bytes are not a state of this layout, or the texts do
-// not add up to exactly text_total bytes.
-template <class OnText> struct FixedReader {
+// The header: a state of this layout?
+bool read_header(Reader& r) {
+  return r.magic(kStateMagic) && r.u32() == kStateVersion && r.u64() == layout_fingerprint();
+}
+
+// Reads every field in order: its fixed bytes from r, a text's own bytes
+// from texts.
+struct StateReader {
   Reader r;
-  std::size_t texts_left;
-  OnText& on_text;
+  std::string_view texts;
   void get(int& v) { v = static_cast<int>(r.u32()); }
   void get(double& v) {
     std::uint64_t bits = r.u64();
@@ -247,28 +240,17 @@ template <class OnText> struct FixedReader {
   }
   void get(Text& t) {
     std::uint32_t n = r.u32();
-    if (!r.ok || n > texts_left) {
+    if (!r.ok || n > texts.size()) {
       r.ok = false;
       return;
     }
-    texts_left -= n;
-    if (n > 0) on_text(t, n);
+    t.assign(texts.substr(0, n));
+    texts.remove_prefix(n);
   }
   template <class T, std::size_t N> void get(std::array<T, N>& a) {
     for (T& e : a) get(e);
   }
 };
-
-template <class OnText>
-bool read_fixed(std::string_view fixed, std::size_t text_total, SessionState& st, OnText on_text) {
-  Reader r{fixed};
-  if (fixed.size() != kStateFixed || !r.magic(kStateMagic) || r.u32() != kStateVersion ||
-      r.u64() != layout_fingerprint())
-    return false;
-  FixedReader<OnText> f{r, text_total, on_text};
-  visit_fields(st, [&f](const char*, auto& field) { f.get(field); });
-  return f.r.ok && f.texts_left == 0;
-}
 
 // The heap a state's texts will take, from its fixed part alone: a block
 // (with its header, in steps of 16) for each text longer than a string
@@ -300,7 +282,7 @@ template <class T, std::size_t N> struct TextHeap<std::array<T, N>> {
 
 std::size_t heap_for_texts(std::string_view state) {
   Reader r{state.substr(0, kStateFixed)};
-  if (!r.magic(kStateMagic) || r.u32() != kStateVersion || r.u64() != layout_fingerprint()) return 0;
+  if (!read_header(r)) return 0;
   HeapCount c;
 #define TW_TEXT_HEAP(type, name) TextHeap<type>::add(r, c);
   SESSION_STATE_FIELDS(TW_TEXT_HEAP)
@@ -312,22 +294,22 @@ std::size_t heap_for_texts(std::string_view state) {
 
 // Writes the whole state (state_size bytes) at p.
 void write_state(char* p, const SessionState& st) {
-  char* texts = p + kStateFixed;
-  write_fixed(p, st, [&texts](const Text& t) {
-    std::memcpy(texts, t.data(), t.size());
-    texts += t.size();
-  });
+  StateWriter w{p, p + kStateFixed};
+  std::memcpy(w.p, kStateMagic, 8);
+  w.p += 8;
+  put_u32(w.p, kStateVersion);
+  put_u64(w.p, layout_fingerprint());
+  visit_fields(st, [&w](const char*, const auto& field) { w.put(field); });
 }
 
-// Reads a whole state from its bytes into st (an empty state).
+// Reads a whole state from its bytes into st (an empty state); false (st
+// then holds part of it) when they are not exactly a state of this layout.
 bool read_state(std::string_view bytes, SessionState& st) {
   if (bytes.size() < kStateFixed) return false;
-  std::string_view texts = bytes.substr(kStateFixed);
-  auto copy_text = [&texts](Text& t, std::uint32_t n) {
-    t.assign(texts.substr(0, n));
-    texts.remove_prefix(n);
-  };
-  return read_fixed(bytes.substr(0, kStateFixed), texts.size(), st, copy_text);
+  StateReader f{Reader{bytes.substr(0, kStateFixed)}, bytes.substr(kStateFixed)};
+  if (!read_header(f.r)) return false;
+  visit_fields(st, [&f](const char*, auto& field) { f.get(field); });
+  return f.r.ok && f.texts.empty();
 }
 
 }  // namespace

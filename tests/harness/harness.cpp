@@ -97,10 +97,10 @@ long long clock_offset(const StartOptions& o) {
 // FAKETIME for a clock `speed` times faster, shifted by `offset` seconds.
 // A relative offset keeps the time running on across the board's
 // hand-overs.
-std::string faketime_spec(long long offset, double speed) {
-  std::ostringstream spec;
-  spec << (offset >= 0 ? "+" : "") << offset << " x" << speed;
-  return spec.str();
+std::string faketime_value(long long offset, double speed) {
+  std::ostringstream value;
+  value << (offset >= 0 ? "+" : "") << offset << " x" << speed;
+  return value.str();
 }
 
 const std::map<FKey, std::string>& key_sequences() {
@@ -201,7 +201,7 @@ void LocalConsole::start(const std::string& dir, const std::string& executable, 
     std::string lib = faketime_library();
     EXPECT_FALSE(lib.empty()) << "libfaketime is not installed";
     env.push_back("LD_PRELOAD=" + lib);
-    env.push_back("FAKETIME=" + faketime_spec(BOARD_PROGRAMS_STATIC ? 0 : offset, options.speed));
+    env.push_back("FAKETIME=" + faketime_value(BOARD_PROGRAMS_STATIC ? 0 : offset, options.speed));
     env.push_back("FAKETIME_DONT_RESET=1");
   }
   env.insert(env.end(), options.env.begin(), options.env.end());

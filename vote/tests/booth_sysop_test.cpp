@@ -74,11 +74,11 @@ TEST_F(SysopTest, AfterAVoteTheDefaultIsTheVoteFile) {
 TEST_F(SysopTest, PipesAndRedirectionsAreNoFilespec) {
   put_lister("DIR");
   s.st.file_name = "*.*";
-  for (const char* spec : {"x|y\r", "<in\r", "a>b\r", "\x03"}) {
+  for (const char* answer : {"x|y\r", "<in\r", "a>b\r", "\x03"}) {
     forget_output();
-    sysop_command({"D", spec});
-    EXPECT_FALSE(has("RAN")) << spec;
-    EXPECT_EQ("*.*", s.st.file_name) << spec;
+    sysop_command({"D", answer});
+    EXPECT_FALSE(has("RAN")) << answer;
+    EXPECT_EQ("*.*", s.st.file_name) << answer;
   }
 }
 
