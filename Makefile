@@ -4,7 +4,7 @@
 BUILD := build
 BOARD := board
 
-.PHONY: run test build deps board bench clean
+.PHONY: run test build programs deps board bench clean
 
 deps:
 	@bash scripts/setup-deps.sh
@@ -16,7 +16,12 @@ build: deps
 test: build
 	@ctest --preset default
 
-board: build
+# Only the programs and stand-ins that go into the board directory.
+programs: deps
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target board_programs
+
+board: programs
 	@bash scripts/make-board.sh $(BUILD)/bin $(BOARD)
 
 run: board
