@@ -5,11 +5,28 @@
 
 #include "platform/board_files.h"
 #include "platform/process.h"
+#include "utils/error_log.h"
 #include "utils/text_screen.h"
 
 namespace tw::utils {
+namespace {
 
-std::string event_command() {
+constexpr int ERR_FILE_NOT_FOUND = 53;
+constexpr int ERR_PERMISSION_DENIED = 70;
+constexpr int ERR_PATH_ACCESS = 75;
+
+// The number ERROR.LOG gets for a run of the event file; 0 for a good one.
+// A script's own failure is logged with its exit status.
+int event_failure(const std::string& file, int status) {
+  if (::access(file.c_str(), F_OK) != 0) return ERR_FILE_NOT_FOUND;
+  if (::access(file.c_str(), R_OK) != 0) return ERR_PERMISSION_DENIED;
+  if (status < 0) return ERR_PATH_ACCESS;  // the shell did not start
+  return status;
+}
+
+}  // namespace
+
+std::string event_file() {
   // The board matches file names without regard to case: a file found that
   // way is a spelling of EVENT.BAT and nothing else.
   std::string path = files::resolve("EVENT.BAT");
@@ -17,18 +34,27 @@ std::string event_command() {
   return "./" + (strcasecmp(name.c_str(), "EVENT.BAT") == 0 ? name : std::string("EVENT.BAT"));
 }
 
-void run_event_file(Console& console) {
+void run_event_file(Console& console, Clock& clock) {
   {
     TextScreen screen(console);
     screen.clear();
     screen.text("Processing TARN-Wave event file ...\r\n");
   }
   console.restore();  // the batch file gets the terminal as the sysop left it
+  const std::string file = event_file();
   // Its output goes to our own standard output, the local screen.
-  if (proc::run_shell(event_command(), "/dev/stdout", true) == -1) proc::run_shell(event_command());
+  const std::vector<std::string> argv{"/bin/sh", file};
+  int status = proc::run_tool(argv, "/dev/stdout", true);
+  if (status == -1) status = proc::run_tool(argv);
   // Standard output redirected to a file: what follows goes after the
   // batch file's output, not over it.
   (void)::lseek(STDOUT_FILENO, 0, SEEK_END);
+  if (int number = event_failure(file, status); number != 0) {
+    if (files::append("ERROR.LOG", error_log_line(clock, number, "EVENT.BAT", "NIGHTRUN")) != 0) {
+      TextScreen screen(console);
+      screen.text("ERROR.LOG cannot be written.\r\n");
+    }
+  }
 }
 
 }  // namespace tw::utils

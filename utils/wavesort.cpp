@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/board_files.h"
+#include "utils/error_log.h"
 #include "utils/key_sort.h"
 #include "utils/text_screen.h"
 
@@ -71,22 +72,6 @@ std::string seconds_field(double seconds) {
   std::snprintf(text, sizeof text, "%5.2f", seconds);
   std::string field = text;
   return field.size() > 5 ? "%" + field : field;
-}
-
-std::string two_digits(int n) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", n % 100);
-  return text;
-}
-
-// The board's ERROR.LOG line, with the user concerned in the name field.
-std::string error_log_line(Clock& clock, int number, const std::string& name) {
-  WallTime now = clock.wall();
-  int second = static_cast<int>(now.seconds);
-  return "Error -" + number_as_printed(number) + " at " + two_digits(second / 3600) + ":" +
-         two_digits(second / 60 % 60) + ":" + two_digits(second % 60) + " on " +
-         two_digits(now.month) + "-" + two_digits(now.day) + "-" + std::to_string(now.year) +
-         " - " + name + " - " + PROGRAM_NAME + "\r\n";
 }
 
 class SortRun {
@@ -188,7 +173,7 @@ class SortRun {
   void report_cut_names() {
     const auto& cut = table_.cut_names();
     std::string log;
-    for (const CutName& c : cut) log += error_log_line(clock_, ERR_FIELD_OVERFLOW, c.full_name);
+    for (const CutName& c : cut) log += error_log_line(clock_, ERR_FIELD_OVERFLOW, c.full_name, PROGRAM_NAME);
     if (!log.empty() && files::append("ERROR.LOG", log) != 0)
       report("ERROR.LOG cannot be written.");
     for (std::size_t i = 0; i < cut.size(); ++i) {

@@ -79,11 +79,10 @@ TEST(Programs, MissingTarnwaveIsSaidAndEndsNonZero) {
 
 TEST(Programs, NightrunRunsTheEventFileThenStartsTarnwaveAfresh) {
   ScratchBoard board;
+  // A script of the shell: it needs no execute bit.
   board.write("EVENT.BAT",
-              "#!/bin/sh\n"
               "echo 'nightly output'\n"
-              "echo \"EVENT in $(pwd)\" >> run.log\n",
-              true);
+              "echo \"EVENT in $(pwd)\" >> run.log\n");
   board.write("TARNWAVE", TARNWAVE_STAND_IN, true);
   Outcome o = run_program(board, "NIGHTRUN");
   EXPECT_EQ(o.status, 0) << o.screen;
@@ -91,6 +90,25 @@ TEST(Programs, NightrunRunsTheEventFileThenStartsTarnwaveAfresh) {
   std::size_t notice = o.screen.find("Processing TARN-Wave event file ...\r\n");
   ASSERT_NE(notice, std::string::npos) << o.screen;
   EXPECT_LT(notice, o.screen.find("nightly output\n")) << "the batch file's output stays on the screen";
+  EXPECT_FALSE(board.has("ERROR.LOG"));
+}
+
+TEST(Programs, NightrunLogsAFailedEventFileAndStillStartsTarnwave) {
+  struct Case {
+    const char* event;  // EVENT.BAT's text; null: no file
+    const char* logged;
+  } cases[] = {{nullptr, "Error - 53 at "}, {"echo half done\nexit 3\n", "Error - 3 at "}};
+  for (const auto& c : cases) {
+    ScratchBoard board;
+    if (c.event) board.write("EVENT.BAT", c.event);
+    board.write("TARNWAVE", TARNWAVE_STAND_IN, true);
+    Outcome o = run_program(board, "NIGHTRUN");
+    EXPECT_EQ(o.status, 0) << o.screen;
+    EXPECT_EQ(board.read("run.log"), TARNWAVE_RAN);
+    std::string log = board.read("ERROR.LOG");
+    EXPECT_TRUE(log.starts_with(c.logged)) << log;
+    EXPECT_TRUE(log.ends_with(" - EVENT.BAT - NIGHTRUN\r\n")) << log;
+  }
 }
 
 TEST(Programs, NightrunEventFileIsNeverLookedUpOnPath) {
