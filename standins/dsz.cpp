@@ -23,6 +23,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -147,6 +148,7 @@ int reap(pid_t pid, double grace) {
 struct Outcome {
   bool sent = false;
   bool lost = false;
+  long long line_bytes = 0;  // what lrzsz put on the line; 0 when not seen
 };
 
 // A serial line: lrzsz talks on it directly.
@@ -262,6 +264,7 @@ Outcome TelnetRelay::send(const std::vector<std::string>& argv) {
     if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       ssize_t n = ::read(child_out, buf, sizeof buf);
       if (n > 0) {
+        o.line_bytes += n;
         telnet_send(telnet_, buf, static_cast<std::size_t>(n));
       } else if (!again(n)) {
         ::close(child_out);
@@ -287,17 +290,59 @@ Outcome TelnetRelay::send(const std::vector<std::string>& argv) {
   return o;
 }
 
+// The words of the line's hand-over text, as TW_LINE_KIND gives it.
+std::vector<std::string> line_kind_words() {
+  std::vector<std::string> words;
+  const char* kind = std::getenv("TW_LINE_KIND");
+  std::string w;
+  for (const char* p = kind ? kind : ""; ; ++p) {
+    if (*p == ' ' || *p == '\0') {
+      if (!w.empty()) words.push_back(lower(w));
+      w.clear();
+      if (*p == '\0') break;
+    } else {
+      w += *p;
+    }
+  }
+  return words;
+}
+
 bool line_kind_is_telnet(int fd) {
   // The kind word leads the line's hand-over text ("telnet host=...",
   // "tty path=..."), which may be passed whole.
-  if (const char* kind = std::getenv("TW_LINE_KIND"); kind && *kind) {
-    std::string word = lower(kind);
-    word = word.substr(0, word.find(' '));
+  if (std::vector<std::string> words = line_kind_words(); !words.empty()) {
+    const std::string& word = words.front();
     if (word == "telnet") return true;
     if (word == "tty" || word == "raw" || word == "serial") return false;
   }
   struct stat st{};
   return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+long connect_speed() {
+  long speed = 0;
+  for (const std::string& w : line_kind_words()) {
+    for (const char* key : {"connect=", "speed="}) {
+      if (!w.starts_with(key)) continue;
+      std::string digits = w.substr(std::strlen(key));
+      if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 7) continue;
+      // The modem's connect speed wins over the port's.
+      if (speed == 0 || std::strcmp(key, "connect=") == 0) speed = std::stol(digits);
+    }
+  }
+  return speed;
+}
+
+void account_rate(DriverResult& r, double elapsed, long long line_bytes, long bps) {
+  double seconds = elapsed;
+  if (bps > 0) {
+    // A character takes ten bits on the line (start, eight data, stop), and
+    // the protocol's own bytes (headers, escapes, checks) go with the file's.
+    long long on_line = std::max(line_bytes, r.bytes + 1);
+    seconds = std::max(seconds, static_cast<double>(on_line) * 10.0 / static_cast<double>(bps));
+  }
+  r.seconds = std::llround(seconds);
+  r.cps = seconds > 0.001 ? static_cast<long long>(static_cast<double>(r.bytes) / seconds) : r.bytes;
 }
 
 int line_fd(std::string* why) {
@@ -355,8 +400,7 @@ int dsz_main(int argc, char** argv) {
     if (o.sent) {
       result.letter = protocol_letter(cmd);
       result.bytes = st.st_size;
-      result.seconds = std::llround(elapsed);
-      result.cps = elapsed > 0.001 ? std::llround(static_cast<double>(st.st_size) / elapsed) : st.st_size;
+      account_rate(result, elapsed, o.line_bytes, connect_speed());
     } else {
       result.letter = o.lost ? 'L' : 'E';
       result.seconds = std::llround(elapsed);

@@ -256,7 +256,9 @@ TEST_P(DszTelnet, SendsTheFileWholeAndLogsIt) {
   args.push_back(dos_path);
   std::vector<std::string> receiver = pc.receiver;
   if (receiver.back() == "FILE") receiver.back() = "TARN1.ZIP";  // lrzsz takes no absolute name
-  Transfer t = run_transfer(d.path(), args, sv[0], sv[1], true, receiver, d / "RECV");
+  // The loopback carries far more than the call's 2400 bps.
+  Transfer t = run_transfer(d.path(), args, sv[0], sv[1], true, receiver, d / "RECV",
+                            {{"TW_LINE_KIND", "telnet host=127.0.0.1 port=2323 connect=2400 speed=2400"}});
   ASSERT_FALSE(t.timed_out);
   EXPECT_EQ(t.driver_status, 0);
   EXPECT_EQ(t.receiver_status, 0);
@@ -275,7 +277,12 @@ TEST_P(DszTelnet, SendsTheFileWholeAndLogsIt) {
   LogEntry e = last_entry(log);
   EXPECT_EQ(e.letter, pc.letter) << e.item;
   EXPECT_EQ(e.bytes, static_cast<long>(data.size()));
+  // Never above the 240 characters a second that 2400 bps carries, so
+  // the download accounting's efficiency stays within 100%.
   EXPECT_GT(e.cps, 0);
+  EXPECT_LT(e.cps, 240) << e.item;
+  EXPECT_LE(static_cast<int>(static_cast<double>(e.cps) / 240 * 100 + 1), 100);
+  EXPECT_GE(value_of(columns(e.item, 10, 14)), static_cast<long>(data.size()) * 10 / 2400) << "seconds to match";
   EXPECT_TRUE(e.item.ends_with(" " + upper_path(dos_path))) << e.item;
 }
 
