@@ -12,7 +12,7 @@ namespace tw::e2e {
 namespace {
 
 const char* const kSysopMenu = "Sysop command > ";
-const char* const kEditor = "XFILE EDITOR [General] ";
+const char* const kEditor = "XFILE EDITOR [Utilities] ";
 
 class CatalogScenario : public BoardScenario {
  protected:
@@ -23,7 +23,7 @@ class CatalogScenario : public BoardScenario {
                                .message_level = "32767",
                                .transfer_level = "32767",
                                .daily_minutes = "600"});
-    board.write_file("FILES/SECTA/TOOLS.ZIP", std::string(2048, 'z'));
+    board.write_file("FILES/SECTB/TOOLS.ZIP", std::string(2048, 'z'));
     // The sysop's keys wait for a quiet screen, which the online clock of
     // his session leaves only at a slow pace.
     StartOptions o;
@@ -36,9 +36,9 @@ class CatalogScenario : public BoardScenario {
 TEST_F(CatalogScenario, SysopAddsARecordAndFindsItAgainOnTheNextRun) {
   sysop->type("S");
   answer(kSysopMenu, "C");
-  answer("Select Xfer Section ", "A");
+  answer("Select Xfer Section ", "B");  // A holds the sample's archive
   answer(kEditor, "A");
-  ASSERT_TRUE(sysop->expect("Add File - General Section - Xferfile # 1", 20));
+  ASSERT_TRUE(sysop->expect("Add File - Utilities Section - Xferfile # 1", 20));
   // The file's size is offered; today, the sysop and no downloads follow;
   // an empty second description ends the entry.
   answer("File Name", "tools.zip\r\r\r\r\rHandy tools\r\r");
@@ -50,18 +50,18 @@ TEST_F(CatalogScenario, SysopAddsARecordAndFindsItAgainOnTheNextRun) {
   // Back from the sysop menu the editor keeps its section.
   answer(kSysopMenu, "C");
   answer(kEditor, "N");
-  ASSERT_TRUE(sysop->expect("General Section - Xferfile # 1", 20));
+  ASSERT_TRUE(sysop->expect("Utilities Section - Xferfile # 1", 20));
   ASSERT_TRUE(sysop->expect("TOOLS.ZIP"));
   answer(kEditor, "M");
   ASSERT_TRUE(sysop->expect(kSysopMenu, 20));
 
-  const auto rec = file_record(board.read_file("FILES/SECTA/XFERFILE.DAT"), 1, 256);
+  const auto rec = file_record(board.read_file("FILES/SECTB/XFERFILE.DAT"), 1, 256);
   ASSERT_GE(rec.size(), 8u);
   EXPECT_EQ(rec[0], "TOOLS.ZIP");
   EXPECT_EQ(rec[1], "2048");
   EXPECT_EQ(rec[3], "Tarn Sysop");
   EXPECT_EQ(rec[5], "Handy tools");
-  EXPECT_NE(board.read_file("FILES/SECTA/DIR-A.TXT").find("1   TOOLS.ZIP"), std::string::npos);
+  EXPECT_NE(board.read_file("FILES/SECTB/DIR-B.TXT").find("1   TOOLS.ZIP"), std::string::npos);
 }
 
 }  // namespace

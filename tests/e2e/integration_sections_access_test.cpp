@@ -59,7 +59,7 @@ TEST_F(SectionsAccessScenario, RosterAccessChangeReachesTheCallerOnLine) {
   ASSERT_TRUE(john->expect("[0] Private")) << "base 10 is open now";
   answer(*john, "General [1] > ", "0");
   answer(*john, "Private [10] > ", "G");
-  answer(*john, "Log off - Are you sure (N/y/abort)? > ", "N");
+  answer(*john, "Log off - Leave a letter to the sysop first (N/y/abort)? > ", "N");
   EXPECT_TRUE(john->hung_up(20));
   ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
 

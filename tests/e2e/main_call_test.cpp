@@ -36,7 +36,7 @@ TEST_F(MainScenario, MemberCallsAndTheSysopReadsHisFeedback) {
   ASSERT_TRUE(caller->expect("Tarn Wave BBS Welcomes John Smith!", 20));
   answer(*caller, "Display User and System Stat's (Y/n)? ", "Y");
   ASSERT_TRUE(caller->expect("Your User Stats: "));
-  answer(*caller, "More (Y/n)?", " ");
+  answer(*caller, "More - press ENTER", " ");
   ASSERT_TRUE(caller->expect("Checking for Email... "));
   ASSERT_TRUE(caller->expect("No Email this time."));
   ASSERT_TRUE(caller->expect("Opening Bulletin"));
@@ -71,7 +71,7 @@ TEST_F(MainScenario, MemberCallsAndTheSysopReadsHisFeedback) {
   ASSERT_TRUE(caller->expect("Chat request noted.", 20));
 
   answer(*caller, kMainMenu, "G");
-  answer(*caller, "Log off - Are you sure (N/y/abort)? > ", "N");
+  answer(*caller, "Log off - Leave a letter to the sysop first (N/y/abort)? > ", "N");
   ASSERT_TRUE(caller->expect("Elapsed time is"));
   EXPECT_TRUE(caller->hung_up(20));
   ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
@@ -113,31 +113,29 @@ TEST_F(MainScenario, GuestSignsUpWithJ) {
   auto caller = log_on("Guest User;guest");
   ASSERT_TRUE(caller->expect("Tarn Wave BBS Welcomes Guest User!", 20));
   // The guest is not asked: the statistics come, and the more-prompt.
-  answer(*caller, "More (Y/n)?", " ");
+  answer(*caller, "More - press ENTER", " ");
   ASSERT_TRUE(caller->expect("Opening Bulletin"));
   EXPECT_EQ(std::string::npos, caller->out().plain().find("Display User and System Stat's"));
   answer(*caller, kMainMenu, "J");
-  answer(*caller, "Wanna Sign Up (Y/n)? ", "Y");
-  answer(*caller, "Join Tarn Wave BBS (Y/n)? ", "Y");
-  answer(*caller, "Name      : ", "jane doe\r");
-  fill_in_jane_does_application(*caller);
-  answer(*caller, "Is this data correct (Y/n)? ", "Y");
-  ASSERT_TRUE(caller->expect("Adding you to system userfiles."));
+  apply_as_jane_doe(*caller);
   // Back in MAIN as the new member, on his first call.
   ASSERT_TRUE(caller->expect("Tarn Wave BBS Welcomes Jane Doe!", 20));
   answer(*caller, "Display User and System Stat's (Y/n)? ", "N");
   ASSERT_TRUE(caller->expect("Opening Bulletin"));
-  // Validated for this call only: a new caller, who may not mail members.
+  // The sample board validates an application as it is made: the new
+  // member may mail other members at once.
   answer(*caller, kMainMenu, "E");
-  ASSERT_TRUE(caller->expect("Access not authorized."));
+  answer(*caller, "Send Email to > ", "\r");
   ASSERT_TRUE(caller->expect(kMainMenu));
+  EXPECT_EQ(std::string::npos, caller->out().plain().find("Access not authorized."));
   caller->drop();
   ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
 
   const auto jane = file_record(board.read_file("USERFILE.DAT"), 3);
   ASSERT_GE(jane.size(), 24u);
   EXPECT_EQ("Jane Doe", jane[0]);
-  EXPECT_EQ("0", jane[8]) << "the sysop validates for good";
+  EXPECT_EQ("255", jane[8]) << "the general bases, for good";
+  EXPECT_EQ("3", jane[9]) << "transfer sections A and B";
   EXPECT_EQ("1", jane[12]);
   const auto guest = file_record(board.read_file("USERFILE.DAT"), 2);
   ASSERT_GE(guest.size(), 1u);

@@ -58,7 +58,7 @@ TEST_F(PosthallScenario, PostReadAndBackToMain) {
   // Back in MAIN through the hand-over, then off the board.
   answer(*john, kGeneral, "M");
   answer(*john, kMainMenu, "G");
-  answer(*john, "Log off - Are you sure (N/y/abort)? > ", "N");
+  answer(*john, "Log off - Leave a letter to the sysop first (N/y/abort)? > ", "N");
   EXPECT_TRUE(john->hung_up(20));
   ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
 
@@ -103,7 +103,7 @@ TEST_F(PosthallScenario, HeaderScanReplyAndLogOff) {
   ASSERT_TRUE(ann->expect("General Message # 2 of 2"));
   answer(*ann, kRead, "A");
   answer(*ann, kGeneral, "G");
-  answer(*ann, "Log off - Are you sure (N/y/abort)? > ", "N");
+  answer(*ann, "Log off - Leave a letter to the sysop first (N/y/abort)? > ", "N");
   EXPECT_TRUE(ann->hung_up(20));
   ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
 

@@ -47,4 +47,13 @@ void BoardScenario::fill_in_jane_does_application(Caller& caller) {
   answer(caller, "Enter number that best describes your computer...", "2\r");
 }
 
+void BoardScenario::apply_as_jane_doe(Caller& caller) {
+  answer(caller, "Wanna Sign Up (Y/n)? ", "Y");
+  answer(caller, "Join Tarn Wave BBS (Y/n)? ", "Y");
+  answer(caller, "Name      : ", "jane doe\r");
+  fill_in_jane_does_application(caller);
+  answer(caller, "Is this data correct (Y/n)? ", "Y");
+  ASSERT_TRUE(caller.expect("Adding you to system userfiles."));
+}
+
 }  // namespace tw::e2e

@@ -68,6 +68,8 @@ class BoardScenario : public ::testing::Test {
   // Springfield IL 62701, 217-5551234, password secret99, born 01 Jan 90,
   // the second computer type.
   static void fill_in_jane_does_application(Caller& caller);
+  // At "Wanna Sign Up": Jane Doe applies, name typed, up to her new record.
+  static void apply_as_jane_doe(Caller& caller);
 
   BoardDir board;
   std::unique_ptr<LocalConsole> sysop;
