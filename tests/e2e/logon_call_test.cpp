@@ -3,7 +3,6 @@
 // log-off screen, the local log-on, the sysop key and a call across
 // midnight with an event file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -168,8 +167,8 @@ TEST_F(LogonScenario, SysopKeyHandsOverWithTheSysopsRecord) {
 class MidnightScenario : public LogonScenario {
  protected:
   void start() override {
-    board.write_file("EVENT.BAT", "#!/bin/sh\necho ran >> EVENTRAN.TXT\n");
-    chmod(board.file("EVENT.BAT").c_str(), 0755);
+    // A script of the shell, as the sysop writes it: no execute bit.
+    board.write_file("EVENT.BAT", "echo ran >> EVENTRAN.TXT\n");
     StartOptions o;
     o.start_at = "2026-12-27 23:59:30";
     started = std::chrono::steady_clock::now();
@@ -198,6 +197,7 @@ TEST_F(MidnightScenario, CallAcrossMidnightRunsTheDailyEvent) {
   EXPECT_TRUE(sysop->expect("Processing daily event file.", 30));
   EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
   EXPECT_EQ("ran\n", board.read_file("EVENTRAN.TXT"));
+  EXPECT_EQ("", board.read_file("ERROR.LOG"));
   EXPECT_EQ(1, lines_starting(board.read_file("CALLER.LOG"), "John Smith  "));
 }
 
