@@ -95,6 +95,9 @@ ReadStep start_reading(Session& s, MessageArea& m) {
   if (!load_message_index(s)) st.high_numbers = {};
   st.high_number = st.high_numbers[static_cast<std::size_t>(st.current_base)];
   st.low_number = std::max(1, st.high_number - st.max_messages + 1);
+  // A pointer past the highest number (saved by a reference read that
+  // followed digits in a subject) would hide every later message.
+  if (last_read_here(s) > st.high_number) last_read_here(s) = st.high_number;
 
   if (st.new_only) {
     st.current_number = last_read_here(s) + 1;

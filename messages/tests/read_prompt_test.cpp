@@ -186,6 +186,16 @@ TEST_F(ReadPrompt, ReferenceOutsideTheBaseMovesNoPointer) {
   new_read("A");
   EXPECT_TRUE(shown("1 NEW General message: "));
   EXPECT_FALSE(shown("No NEW General messages"));
+  // A pointer saved past the base by such a read before comes back to
+  // the highest number, so the next post is new again.
+  s.st.last_read[1] = 32000;
+  new_read("");
+  EXPECT_EQ(last_read(1), 4);
+  fill(1, 5, 5);
+  set_index({5});
+  clear_screen_log();
+  new_read("A");
+  EXPECT_TRUE(shown("1 NEW General message: "));
 }
 
 TEST_F(ReadPrompt, PublicReplyRules) {
