@@ -235,6 +235,14 @@ Text check_values(const SessionState& st, const int counts[]) {
     return "the user-name minimum (section 7 item 1) is " + std::to_string(st.user_field_min[1]) +
            "; a name shorter than 5 characters marks a free record";
   }
+  // Retention deletes every post at once when nothing is kept.
+  const Text& kept = st.base_names[static_cast<std::size_t>(counts[5] - 1)];
+  const Text kept_digits = trim_and_squeeze(kept);
+  if (!all_digits(kept_digits) || kept_digits.size() > 5 || text_value(kept_digits) < 1 ||
+      text_value(kept_digits) > 32767) {
+    return "the messages kept per base (section 5 item " + std::to_string(counts[5] - 1) + ") \"" + kept +
+           "\" is not a number from 1 to 32767";
+  }
   if (!all_digits(trim_and_squeeze(line_speed(st)))) {
     return "the line speed (section 1 item 8) \"" + line_speed(st) + "\" is not a number";
   }
@@ -286,6 +294,15 @@ std::vector<Text> find_warnings(const SessionState& st, const int counts[]) {
   }
   for (const auto& [what, value] : dirs) {
     if (!files::directory_exists(*value)) warnings.push_back("the " + what + " " + *value + " does not exist");
+  }
+  // The message bases, MB1 to MB10 under the message directory: a post to
+  // a missing one cannot be saved.
+  if (files::directory_exists(message_root(st))) {
+    for (int i = 1; i <= 10; ++i) {
+      const Text base = message_root(st) + "\\MB" + std::to_string(i);
+      if (!files::directory_exists(base))
+        warnings.push_back("the directory of message base " + std::to_string(i) + " " + base + " does not exist");
+    }
   }
   return warnings;
 }

@@ -24,8 +24,6 @@ Text padded(Text text, std::size_t width) {
   return text;
 }
 
-Text from_seventh(const Text& line) { return line.size() > 6 ? line.substr(6) : Text(); }
-
 }  // namespace
 
 Text header_scan_line(int number, const Text& subject, const Text& date) {
@@ -41,7 +39,7 @@ ReadStep scan_headers_reverse(Session& s, MessageArea&) {
   Text rule;
   for (int i = 0; i < 77; ++i) rule += st.rule_char;
   print_line(s, colour(s, 16) + rule + colour(s, 6));
-  load_or_create_message_index(s);
+  if (!load_message_index(s)) st.high_numbers = {};
   st.line_count = 0;
   st.high_number = st.high_numbers[static_cast<std::size_t>(st.current_base)];
   st.low_number = std::max(1, st.high_number - st.max_messages);
@@ -52,10 +50,8 @@ ReadStep scan_headers_reverse(Session& s, MessageArea&) {
     st.file_name = message_path(s, st.current_base, st.high_number);
     std::vector<Text> lines;
     if (open_file_for_input(s, lines)) {
-      std::size_t at = 0;
-      while (at < lines.size() && lines[at].find("Subj") == Text::npos) ++at;
-      const Text subject = at < lines.size() ? from_seventh(lines[at]) : Text();
-      const Text date = at + 1 < lines.size() ? from_seventh(lines[at + 1]) : Text();
+      const Text subject = header_value(lines, "Subj: ");
+      const Text date = header_value(lines, "Date: ");
       st.scratch_text = header_scan_line(st.high_number, subject, show_dates ? date : Text());
       show_text_line(s);
       if (st.output_aborted) return ReadStep::SetUp;

@@ -12,6 +12,7 @@
 #include "mail/mail.h"
 #include "messages/posthall.h"
 #include "messages/posthall_internal.h"
+#include "platform/board_files.h"
 
 namespace tw {
 
@@ -36,6 +37,9 @@ void offer_offline_packet(Session& s, MessageArea& m) {
   if (!ask_yes_no(s, st.crlf + colour(s, 3) + "Ready to ZIP up all the new messages and DL them?" + st.yes_no_suffix,
                   true))
     return;
+  // Text left by a packet that never reached the archiver is not sent again.
+  m.packet_name = offline_packet_name(s);
+  files::remove_file(packet_text_path(s, m));
   for (int i = 1; i <= MESSAGE_BASES; ++i)
     m.saved_last_read[static_cast<std::size_t>(i)] = st.last_read[static_cast<std::size_t>(i)];
   m.offline_mode = TRUE_FLAG;
@@ -69,7 +73,14 @@ After run_menu_command(Session& s, MessageArea& m, const Text& key) {
     refuse(s);
     return After::LoopTop;
   }
-  switch (key.size() == 1 ? key[0] : '\0') {
+  const char k = key.size() == 1 ? key[0] : '\0';
+  // The commands on the current base need its access bit now, not only
+  // when the base was chosen (F7 or a level change may have taken it).
+  if (Text("ACFRNPSYZ").find(k) != Text::npos && k != '\0' && !may_use_base(s, st.current_base)) {
+    show_access_denied(s);
+    return After::LoopTop;
+  }
+  switch (k) {
     case 'A':
       read_with(s, m, true);
       break;
@@ -144,8 +155,8 @@ void start_message_area(Session& s, MessageArea& m) {
       } catch (const ResumeMenuTransfer&) {
         // The error trap and an aborted log-off resume here. A read cut off
         // in the middle must not leave the packet collecting or a reply
-        // pending.
-        m.offline_mode = FALSE_FLAG;
+        // pending; a packet cut off is not sent.
+        if (m.offline_mode) abandon_packet(s, m);
         m.packet_has_messages = FALSE_FLAG;
         s.st.message_reply_mode = FALSE_FLAG;
         s.st.mail_reply_mode = FALSE_FLAG;
@@ -171,6 +182,8 @@ void message_menu_top(Session& s, MessageArea& m) {
   st.reference_mode = FALSE_FLAG;
   m.personal_only = FALSE_FLAG;
   if (st.current_base < 0 || st.current_base > MESSAGE_BASES) st.current_base = 0;
+  // A base whose access was taken away is left for the first one allowed.
+  if (st.current_base != 0 && !may_use_base(s, st.current_base)) st.current_base = 0;
   if (st.current_base == 0) {
     for (int i = 1; i <= MESSAGE_BASES && st.current_base == 0; ++i)
       if (may_use_base(s, i)) st.current_base = i;

@@ -1,12 +1,15 @@
 // The message-base files: INDEX.MSB with the highest number of each base,
 // one file per message, the reply entries on its open last line, the
 // notes a move leaves, and the retention of max_messages numbers.
+#include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "core/config_items.h"
 #include "core/errors.h"
 #include "core/records.h"
 #include "core/text_util.h"
+#include "core/timekeeping.h"
 #include "messages/posthall.h"
 #include "platform/board_files.h"
 
@@ -45,56 +48,100 @@ Text message_path(const Session& s, int base, int number) {
 
 Text message_index_path(const Session& s) { return board_file(s, "INDEX.MSB"); }
 
-void create_message_index(Session& s) {
-  SessionState zero_index;
-  const Text path = message_index_path(s);
-  const Text bytes = index_bytes(zero_index);
-  trapped(s, [&] { return files::write_atomic(path, bytes); });
-}
+namespace {
 
-bool load_message_index(Session& s) {
-  s.st.last_error = 0;
-  s.st.file_name = message_index_path(s);
-  std::vector<Text> lines;
-  if (!open_file_for_input(s, lines)) return false;
+// The ten numbers of INDEX.MSB; false when the file is short or holds
+// anything but message numbers (`highs` then has those read before).
+bool read_index_numbers(const std::vector<Text>& lines, std::array<int, MESSAGE_BASES + 1>& highs) {
   // Ten numbers in a row: blanks and line ends only separate them.
   std::string all;
   for (const auto& l : lines) all += l + " ";
   std::istringstream words(all);
   std::string word;
   for (int i = 1; i <= MESSAGE_BASES; ++i) {
-    long long value = 0;
-    if (words >> word) value = text_value(word);
-    if (value < 0 || value > HIGHEST_MESSAGE_NUMBER) value = value < 0 ? 0 : HIGHEST_MESSAGE_NUMBER;
-    s.st.high_numbers[static_cast<std::size_t>(i)] = static_cast<int>(value);
+    if (!(words >> word) || word.size() > 5 || word.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long long value = text_value(word);
+    if (value > HIGHEST_MESSAGE_NUMBER) return false;
+    highs[static_cast<std::size_t>(i)] = static_cast<int>(value);
   }
+  return true;
+}
+
+// The highest number of a message file present in the base's directory.
+int highest_message_file(const Session& s, int base) {
+  int highest = 0;
+  const Text directory = message_root(s.st) + s.st.base_dirs[static_cast<std::size_t>(base)];
+  for (const auto& path : files::glob(directory + "\\MSG?????")) {
+    const std::string digits = path.substr(path.size() - 5);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int n = static_cast<int>(text_value(digits));
+    if (n <= HIGHEST_MESSAGE_NUMBER) highest = std::max(highest, n);
+  }
+  return highest;
+}
+
+// A lost or damaged index would hand out numbers that are taken and hide
+// every message above them: it is made anew from the files present. A
+// number still read from it stays when it is higher (numbers only grow).
+void rebuild_message_index(Session& s, const Text& why, const std::array<int, MESSAGE_BASES + 1>& read) {
+  bool any = false;
+  for (int i = 1; i <= MESSAGE_BASES; ++i) {
+    int& high = s.st.high_numbers[static_cast<std::size_t>(i)];
+    high = std::max(read[static_cast<std::size_t>(i)], highest_message_file(s, i));
+    any = any || high != 0;
+  }
+  write_index(s);
+  // A new board without an index has lost nothing.
+  if (why == "missing" && !any) return;
+  refresh_date_text(s);
+  Text highs;
+  for (int i = 1; i <= MESSAGE_BASES; ++i) highs += number_as_printed(s.st.high_numbers[static_cast<std::size_t>(i)]);
+  files::append(board_file(s, "ERROR.LOG"), "INDEX.MSB " + why + " at " + s.st.time_now + " on " + s.st.today +
+                                                 " - rebuilt from the message files:" + highs + CRLF);
+}
+
+}  // namespace
+
+bool load_message_index(Session& s) {
+  s.st.last_error = 0;
+  s.st.file_name = message_index_path(s);
+  std::vector<Text> lines;
+  std::array<int, MESSAGE_BASES + 1> highs{};
+  if (!open_file_for_input(s, lines)) {
+    if (s.st.last_error != ERR_FILE_NOT_FOUND) return false;
+    s.st.last_error = 0;
+    rebuild_message_index(s, "missing", highs);
+    return true;
+  }
+  if (read_index_numbers(lines, highs))
+    s.st.high_numbers = highs;
+  else
+    rebuild_message_index(s, "damaged", highs);
   return true;
 }
 
 void save_message_index(Session& s) { write_index(s); }
 
-void load_or_create_message_index(Session& s) {
-  if (load_message_index(s)) return;
-  create_message_index(s);
-  if (!load_message_index(s)) s.st.high_numbers = {};
-}
-
-int give_out_message_number(Session& s, int base, bool create_missing) {
+int give_out_message_number(Session& s, int base) {
   if (!valid_base(base)) return 0;
-  if (!load_message_index(s)) {
-    if (!create_missing) return 0;
-    create_message_index(s);
-    if (!load_message_index(s)) return 0;
-  }
+  if (!load_message_index(s)) return 0;
   int& high = s.st.high_numbers[static_cast<std::size_t>(base)];
   int number = high + 1;
   // Numbers are never given out twice; a file that holds the next number
-  // all the same (INDEX.MSB made anew) is stepped over, never written over.
+  // all the same is stepped over, never written over.
   while (number <= HIGHEST_MESSAGE_NUMBER && files::exists(message_path(s, base, number))) ++number;
   if (number > HIGHEST_MESSAGE_NUMBER) return 0;
   high = number;
   save_message_index(s);
   return number;
+}
+
+void take_back_message_number(Session& s, int base, int number) {
+  if (!valid_base(base) || !load_message_index(s)) return;
+  int& high = s.st.high_numbers[static_cast<std::size_t>(base)];
+  if (high != number) return;
+  high = number - 1;
+  save_message_index(s);
 }
 
 void append_reply_entry(Session& s, const Text& file, int number) {
@@ -126,8 +173,26 @@ int reference_number_of(const Text& subject_line) {
 
 int reply_list_position(const std::vector<Text>& lines) {
   if (lines.empty()) return 0;
-  const auto at = lines.back().find('#');
-  return at == Text::npos ? 0 : static_cast<int>(at) + 1;
+  // The entries follow the footer's " - Replies: " or a move's "After move
+  // replies: "; a "#" in a city or an alias before them is no entry.
+  const Text& last = lines.back();
+  const Text moved = "After move replies: ";
+  std::size_t at = Text::npos;
+  if (last.compare(0, moved.size(), moved) == 0) {
+    at = moved.size();
+  } else if (const auto footer = last.rfind(" - Replies: "); footer != Text::npos) {
+    at = footer + 12;
+  }
+  return at < last.size() && last[at] == '#' ? static_cast<int>(at) + 1 : 0;
+}
+
+Text header_value(const std::vector<Text>& lines, const Text& label) {
+  // The header is the empty line and the four labelled lines: a body line
+  // that happens to begin with a label is no header.
+  constexpr std::size_t HEADER_LINES = 5;
+  for (std::size_t k = 0; k < lines.size() && k < HEADER_LINES; ++k)
+    if (lines[k].compare(0, label.size(), label) == 0) return lines[k].substr(label.size());
+  return {};
 }
 
 bool in_alias_base(const Session& s) {

@@ -11,6 +11,7 @@
 #include "core/output.h"
 #include "core/program.h"
 #include "core/protocol_driver.h"
+#include "core/records.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
 #include "messages/posthall.h"
@@ -34,21 +35,35 @@ Text rule(const Session& s) {
 
 Text packet_stem(const Session& s, const MessageArea& m) { return work_dir(s.st) + "\\" + m.packet_name; }
 
-// The archive could not be made: nothing goes to the caller, so the
-// pointers go back and the text file does not grow into the next packet.
-void give_up_packet(Session& s, MessageArea& m) {
+// The archive could not be made: nothing goes to the caller, and no
+// archive of an earlier packet is left to be offered in its place.
+void give_up_packet(Session& s, MessageArea& m, int status) {
   print_line(s, s.st.crlf + colour(s, 1) + "Sorry, the message packet could not be made.");
-  files::remove_file(packet_stem(s, m) + ".TXT");
-  for (int i = 1; i <= MESSAGE_BASES; ++i)
-    s.st.last_read[static_cast<std::size_t>(i)] = m.saved_last_read[static_cast<std::size_t>(i)];
+  abandon_packet(s, m);
+  files::remove_file(packet_stem(s, m) + ".ZIP");
+  refresh_date_text(s);
+  files::append(board_file(s, "ERROR.LOG"), "Message packet failed at " + s.st.time_now + " on " + s.st.today +
+                                                 " - " + s.st.caller_name + " - PKZIP " +
+                                                 (status < 0 ? Text("not run") : "ended with" + number_as_printed(status)) +
+                                                 CRLF);
 }
 
 }  // namespace
 
+Text offline_packet_name(const Session& s) { return zip_name_prefix(s.st).substr(0, 4) + "MSGS"; }
+
+void abandon_packet(Session& s, MessageArea& m) {
+  m.offline_mode = FALSE_FLAG;
+  m.packet_has_messages = FALSE_FLAG;
+  if (!m.packet_name.empty()) files::remove_file(packet_text_path(s, m));
+  for (int i = 1; i <= MESSAGE_BASES; ++i)
+    s.st.last_read[static_cast<std::size_t>(i)] = m.saved_last_read[static_cast<std::size_t>(i)];
+}
+
 void show_packet_banner(Session& s, MessageArea& m) {
   if (m.packet_banner_shown) return;
   print_line(s, s.st.crlf + colour(s, 4) + rule(s) + colour(s, 2));
-  m.packet_name = zip_name_prefix(s.st).substr(0, 4) + "MSGS";
+  m.packet_name = offline_packet_name(s);
   print_line(s, colour(s, 6) + "Collecting all new messages... " + "Get ready to DL the file " + m.packet_name + ".ZIP");
   print_line(s, colour(s, 4) + rule(s) + colour(s, 2));
   m.packet_banner_shown = TRUE_FLAG;
@@ -73,9 +88,9 @@ void send_offline_packet(Session& s, MessageArea& m) {
   print_line(s, colour(s, 3) + "ZIPping up your messages...." + st.crlf);
   const Text stem = packet_stem(s, m);
   const std::string pkzip = resolve_program(s, "PKZIP");
-  if (!pkzip.empty()) proc::run_tool({pkzip, "-m", stem, stem + ".TXT"});
+  const int status = pkzip.empty() ? -1 : proc::run_tool({pkzip, "-m", stem, stem + ".TXT"});
   st.file_name = stem + ".ZIP";
-  if (!files::exists(st.file_name)) return give_up_packet(s, m);
+  if (status != 0 || !files::exists(st.file_name)) return give_up_packet(s, m, status);
 
   if (!protocol_chosen(s)) {
     st.protocol = 0;

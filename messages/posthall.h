@@ -56,17 +56,18 @@ Text five_digit_number(int n);
 // message_root + base_dirs(base) + "\MSG" + five digits
 Text message_path(const Session& s, int base, int number);
 Text message_index_path(const Session& s);
-void create_message_index(Session& s);
-// high_numbers(1..10) from INDEX.MSB; false (last_error 53) when missing.
+// high_numbers(1..10) from INDEX.MSB. An index that is missing, short or
+// not numbers is rebuilt from the message files present (with a line in
+// ERROR.LOG unless a new board simply has none yet). False only when it
+// cannot be read at all.
 bool load_message_index(Session& s);
 void save_message_index(Session& s);
-// Loads INDEX.MSB, creating it first when it is missing.
-void load_or_create_message_index(Session& s);
-// Gives out the next number of `base`: 0 when INDEX.MSB is missing and
-// `create_missing` is clear, or when the base is full. Skips a number
-// whose file is there all the same (an index made anew), so no message is
-// ever written over.
-int give_out_message_number(Session& s, int base, bool create_missing);
+// Gives out the next number of `base`: 0 when the base is full or the
+// index cannot be read. Skips a number whose file is there all the same,
+// so no message is ever written over.
+int give_out_message_number(Session& s, int base);
+// The number just given out goes back when its message was not written.
+void take_back_message_number(Session& s, int base, int number);
 void append_reply_entry(Session& s, const Text& file, int number);
 void delete_expired_message(Session& s, int base);
 void append_move_note(Session& s, const Text& file, const Text& note);
@@ -75,8 +76,12 @@ void append_move_note(Session& s, const Text& file, const Text& note);
 // The numeric value of the last six characters of the subject line; 0
 // when they do not start with a digit or name no message number.
 int reference_number_of(const Text& subject_line);
-// 1-based position of the first "#" of the message's last line (0: none).
+// 1-based position in the message's last line of the "#" that starts the
+// reply entries the board wrote there (0: none).
 int reply_list_position(const std::vector<Text>& lines);
+// The value of the first line that begins with the header label ("From: ",
+// "Subj: "); empty when there is none.
+Text header_value(const std::vector<Text>& lines, const Text& label);
 // The alias rule: the current base carries aliases.
 bool in_alias_base(const Session& s);
 bool may_use_base(const Session& s, int base);
@@ -98,7 +103,9 @@ void post_message(Session& s, MessageArea& m);
 // The public reply to the message being read (message_to and
 // message_reply_mode set by the caller).
 void write_reply_header(Session& s, MessageArea& m);
-void save_message(Session& s, MessageArea& m);
+// False when the message could not be written (logged; the text stays in
+// the editor buffer and no number is spent).
+bool save_message(Session& s, MessageArea& m);
 
 // ---- reading -------------------------------------------------------------
 
@@ -123,6 +130,11 @@ void move_message(Session& s, MessageArea& m);
 
 // ---- off-line packet and protocol ------------------------------------------
 
+// zip_name_prefix's first four letters and "MSGS".
+Text offline_packet_name(const Session& s);
+// A packet that will not be sent: collection off, its text file gone and
+// the last-read pointers as they were at Z.
+void abandon_packet(Session& s, MessageArea& m);
 void show_packet_banner(Session& s, MessageArea& m);
 Text packet_text_path(const Session& s, const MessageArea& m);
 void append_to_packet(Session& s, MessageArea& m);

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/input.h"
 #include "core/output.h"
+#include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
 #include "mail/editor.h"
@@ -80,7 +81,13 @@ Header enter_message(Session& s, MessageArea& m) {
   st.chat_start_seconds = st.online_seconds;
   run_line_editor(s);
   if (st.output_aborted) return Header::GivenUp;
-  save_message(s, m);
+  // A message that could not be written stays in the editor: the caller
+  // may save it again or abort it.
+  while (!save_message(s, m)) {
+    s.editor_line_count = editor_text_length(s) + 1;
+    run_line_editor_loaded(s);
+    if (st.output_aborted) return Header::GivenUp;
+  }
   return Header::Written;
 }
 
@@ -99,6 +106,15 @@ Text message_file_bytes(const Session& s) {
   else
     bytes += st.caller_name + " from " + st.caller_lines[3] + ", " + st.caller_lines[4] + " - Replies: ";
   return bytes;
+}
+
+// The message was not written: the sysop finds why in ERROR.LOG, the
+// caller keeps the text.
+bool message_not_written(Session& s, int error) {
+  (void)append_error_log(s, error);
+  print_line(s, s.st.crlf + colour(s, 1) + "Sorry, the message could not be saved. The sysop has been told.");
+  print_line(s, colour(s, 1) + "Your text is still in the editor: save it again or abort it.");
+  return false;
 }
 
 }  // namespace
@@ -130,24 +146,36 @@ void write_reply_header(Session& s, MessageArea& m) {
   }
 }
 
-void save_message(Session& s, MessageArea&) {
+bool save_message(Session& s, MessageArea&) {
   auto& st = s.st;
   const int base = st.current_base;
+  // Access to the base may have gone while the caller typed.
+  if (!may_use_base(s, base)) {
+    show_access_denied(s);
+    clear_editor_buffer(s);
+    return true;
+  }
   print_text(s, st.crlf + colour(s, 2) + "Saving" + " Message" + "... ");
-  st.high_number += 1;
-  const int n = give_out_message_number(s, base, true);
+  // No number is spent on a message that cannot be written.
+  if (!files::directory_exists(message_root(st) + st.base_dirs[static_cast<std::size_t>(base)]))
+    return message_not_written(s, ERR_PATH_NOT_FOUND);
+  const int n = give_out_message_number(s, base);
   if (n == 0) {
     print_line(s, st.crlf + colour(s, 1) + "This message base is full.");
-    return;
+    return true;
   }
   // The file gets plain labels whatever the caller's colours.
   for (auto& c : st.colours) c.clear();
   set_message_header_labels(s);
   const Text path = message_path(s, base, n);
   const Text bytes = message_file_bytes(s);
-  const int error = trapped(s, [&] { return files::write_atomic(path, bytes); });
+  const int error = files::write_atomic(path, bytes);
   apply_ansi_setting(s);
-  if (error != 0) return;  // the trap has said why; nothing was saved
+  if (error != 0) {
+    take_back_message_number(s, base, n);
+    return message_not_written(s, error);
+  }
+  st.high_number += 1;
   if (st.message_reply_mode) append_reply_entry(s, s.replied_message_file, n);
   print_line(s, colour(s, 5) + " Message " + plain_number(n) + " saved.");
   credit_chat_time(s);
@@ -155,10 +183,11 @@ void save_message(Session& s, MessageArea&) {
   st.status_values[7] += 1;
   raise_record_counter(s, 14);
   delete_expired_message(s, base);
-  if (caller_has(s, RIGHT_NO_POST_LIMIT)) return;
+  if (caller_has(s, RIGHT_NO_POST_LIMIT)) return true;
   int& left = st.posts_left[static_cast<std::size_t>(base)];
   left -= 1;
   print_line(s, st.crlf + colour(s, 3) + "Posts Remaining: " + colour(s, 7) + number_as_printed(left));
+  return true;
 }
 
 }  // namespace tw

@@ -30,10 +30,15 @@ bool ask_message_number(Session& s) {
   return true;
 }
 
+// The whole name, case-blind: "Ann Lee" is not the author of a post by
+// "Ann Leeds".
 bool sender_is_caller(const Session& s) {
-  const Text& name = s.st.caller_name;
-  return s.st.message_sender.compare(0, name.size(), name) == 0;
+  return !s.st.caller_name.empty() && upper_case_text(s.st.message_sender) == upper_case_text(s.st.caller_name);
 }
+
+// The keys that only leave the read: what a caller who may no longer use
+// the base can still press.
+bool leaves_the_read(char key) { return key == 'A' || key == 'M' || key == 'Q' || key == 'G'; }
 
 void reply_by_mail(Session& s) {
   auto& st = s.st;
@@ -61,6 +66,13 @@ ReadStep run_read_prompt(Session& s, MessageArea& m) {
     if (run_requested_chat(s)) continue;
     const Text key = st.reply;
     const char k = key.size() == 1 ? key[0] : key.empty() ? 'N' : '\0';
+    // Access to the base taken away during the call (F7, a level change):
+    // the read ends here.
+    if (!may_use_base(s, st.current_base) && !leaves_the_read(k)) {
+      show_access_denied(s);
+      m.open_message.clear();
+      return ReadStep::MenuTop;
+    }
     switch (k) {
       case '?':
         show_board_file(s, "MRM" + st.display_ext);
@@ -154,7 +166,8 @@ ReadStep run_read_prompt(Session& s, MessageArea& m) {
         toggle_message_auto_pause(s);
         continue;
       case '#':
-        if (st.reference_number <= 0) break;
+        // Only a message of this base: a subject ending in "032000" names none.
+        if (st.reference_number < 1 || st.reference_number > st.high_number) break;
         print_line(s, st.crlf + "Read Reference");
         if (!st.reference_mode) st.resume_number = st.current_number;
         st.reference_mode = TRUE_FLAG;

@@ -11,6 +11,7 @@
 #include "core/modem.h"
 #include "core/output.h"
 #include "core/records.h"
+#include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "messages/posthall.h"
 #include "messages/posthall_internal.h"
@@ -91,9 +92,12 @@ ReadStep start_reading(Session& s, MessageArea& m) {
     print_line(s, st.crlf + colour(s, 6) + "Checking for NEW " + name + " messages");
   if (!st.new_only) print_line(s, st.crlf + colour(s, 7) + "Forward" + " Message" + " Read Mode" + st.crlf);
   flush_input(s);
-  load_or_create_message_index(s);
+  if (!load_message_index(s)) st.high_numbers = {};
   st.high_number = st.high_numbers[static_cast<std::size_t>(st.current_base)];
   st.low_number = std::max(1, st.high_number - st.max_messages + 1);
+  // A pointer past the highest number (saved by a reference read that
+  // followed digits in a subject) would hide every later message.
+  if (last_read_here(s) > st.high_number) last_read_here(s) = st.high_number;
 
   if (st.new_only) {
     st.current_number = last_read_here(s) + 1;
@@ -143,10 +147,17 @@ ReadStep reading_loop(Session& s, MessageArea& m, bool from_step_3) {
       }
     }
     from_step_3 = false;
+    if (!may_use_base(s, st.current_base)) {
+      // Access to the base taken away during the read.
+      show_access_denied(s);
+      if (m.offline_mode) abandon_packet(s, m);
+      return ReadStep::MenuTop;
+    }
     st.reply_list_start = 0;
     const bool opened = open_current_message(s, m);
     end_call_without_carrier(s);
-    if (last_read_here(s) < st.current_number) last_read_here(s) = st.current_number;
+    if (last_read_here(s) < st.current_number && st.current_number <= st.high_number)
+      last_read_here(s) = st.current_number;
     if (!opened && st.reading_backwards) {
       st.current_number -= 1;
       continue;
@@ -183,13 +194,14 @@ ReadStep show_message(Session& s, MessageArea& m) {
   st.line_count = 4;
 
   std::size_t next = 0;
-  Text line;
   while (next < lines.size()) {
-    line = lines[next++];
+    const Text& line = lines[next++];
     print_line(s, line);
-    if (line.find("From") != Text::npos) break;
+    if (line.compare(0, 6, "From: ") == 0) break;
   }
-  st.mail_recipient = header_value(line);
+  // Sender and subject come only from their labelled lines: an addressee
+  // "Fromm Jones" is no sender.
+  st.mail_recipient = header_value(lines, "From: ");
   st.message_sender = st.mail_recipient;
   st.output_aborted = FALSE_FLAG;
   st.next_message_pressed = FALSE_FLAG;
@@ -197,8 +209,9 @@ ReadStep show_message(Session& s, MessageArea& m) {
   const bool has_subject = next < lines.size();
   const Text subject_line = has_subject ? lines[next++] : Text();
   if (has_subject) print_line(s, subject_line);
-  st.reference_number = reference_number_of(subject_line);
-  st.mail_subject = reply_subject(header_value(subject_line));
+  const Text subject = header_value(lines, "Subj: ");
+  st.reference_number = reference_number_of("Subj: " + subject);
+  st.mail_subject = reply_subject(subject);
 
   const bool hide_dates = in_alias_base(s) && st.caller_name != sysop_name(st);
   while (next < lines.size() && !st.output_aborted && !st.next_message_pressed) {

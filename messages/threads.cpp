@@ -21,6 +21,11 @@ namespace {
 
 void delete_shown_message(Session& s) {
   const Text file = s.replied_message_file;
+  // Deleted or moved away meanwhile: there is nothing to delete.
+  if (!files::exists(file)) {
+    print_line(s, s.st.crlf + colour(s, 1) + "That message is not there any more.");
+    return;
+  }
   trapped(s, [&] { return files::remove_file(file); });
   print_line(s, s.st.crlf + colour(s, 1) + "Message deleted.");
 }
@@ -36,8 +41,8 @@ bool move_shown_message(Session& s, int target, const Text& note_words) {
     show_invalid_command(s);
     return false;
   }
-  if (!load_message_index(s)) return false;  // no INDEX.MSB: nothing happens
-  const int n = give_out_message_number(s, target, false);
+  if (!load_message_index(s)) return false;  // INDEX.MSB cannot be read: nothing happens
+  const int n = give_out_message_number(s, target);
   if (n == 0) {
     print_line(s, st.crlf + colour(s, 1) + "This message base is full.");
     return false;

@@ -47,6 +47,7 @@ class ConfigTest : public ::testing::Test {
     root = mkdtemp(pattern);
     board = root + "/Board";
     for (const char* d : {"", "/texts", "/msgs", "/mail", "/work", "/xa", "/xb", "/chat"}) fs::create_directories(board + d);
+    for (int i = 1; i <= 10; ++i) fs::create_directories(board + "/msgs/MB" + std::to_string(i));
     old_cwd = fs::current_path();
     fs::current_path(board);
     assign_first_values(s.st);
@@ -259,6 +260,11 @@ TEST_F(ConfigTest, RefusesWhatTheBoardCannotRunOn) {
       {"an empty board directory", [](ConfigFile& f) { f[2].lines[0] = "Board="; }},
       {"a negative auto-validation level", [](ConfigFile& f) { f[1].lines[30] = "Auto level=-1"; }},
       {"an auto-validation level with the sysop bit", [](ConfigFile& f) { f[1].lines[30] = "Auto level=16389"; }},
+      // Retention would delete every post the moment it is saved.
+      {"no messages kept per base", [](ConfigFile& f) { f[5].lines[2] = "Kept=0"; }},
+      {"messages kept that are no number", [](ConfigFile& f) { f[5].lines[2] = "Kept=abc"; }},
+      {"no value for the messages kept", [](ConfigFile& f) { f[5].lines[2] = "Kept="; }},
+      {"a negative number of messages kept", [](ConfigFile& f) { f[5].lines[2] = "Kept=-5"; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -287,11 +293,13 @@ TEST_F(ConfigTest, MissingFileStopsWithItsMessage) {
 TEST_F(ConfigTest, WarnsOfWhatStillRuns) {
   file[5] = {"8", {"1=A,2=B,3=C,4=D,5=E,6=F", "Kept=10", "Posts=1"}};
   fs::remove(board + "/chat");
+  fs::remove(board + "/msgs/MB3");
   ConfigReport report;
   ASSERT_TRUE(load(&report));
-  ASSERT_EQ(report.warnings.size(), 2u) << console.output;
+  ASSERT_EQ(report.warnings.size(), 3u) << console.output;
   EXPECT_NE(report.warnings[0].find("section 5"), std::string::npos);
   EXPECT_NE(report.warnings[1].find("chat-log directory"), std::string::npos);
+  EXPECT_NE(report.warnings[2].find("directory of message base 3"), std::string::npos);
   EXPECT_NE(console.output.find("WAVECFG.DAT warning: "), std::string::npos);
   EXPECT_EQ(s.st.posts_left[6], 1);
   EXPECT_EQ(s.st.posts_left[7], 0);

@@ -55,6 +55,16 @@ TEST_F(HeaderScan, ColumnsLineUpAndGapsAreSkipped) {
   EXPECT_EQ(header_scan_line(12345, "S", "D"), "12345   S" + std::string(49, ' ') + "D");
 }
 
+TEST_F(HeaderScan, SubjectAndDateOnlyFromTheirLabelledLines) {
+  set_index({1});
+  // "Subj" in the addressee and in the sender's name.
+  put(1, 1, "Subject Matter", "Subjo Kay", "Real topic");
+  scan("\x18" "0\r");
+  const auto lines = listed();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "1       Real topic" + std::string(40, ' ') + "20 Dec 26 @ 10:00 am\r");
+}
+
 TEST_F(HeaderScan, AbortGoesStraightToTheForwardRead) {
   set_index({20});
   fill(1, 1, 20);

@@ -1,5 +1,7 @@
 // The message-area menu: the current base, the base list, the command
 // table with its refusals and hand-overs, and the posting rights.
+#include "core/sysop_keys.h"
+#include "core/text_util.h"
 #include "messages/tests/message_fixture.h"
 
 namespace tw::testing {
@@ -201,6 +203,56 @@ TEST_F(Menu, CallerWithoutBasesStaysInBaseZero) {
   EXPECT_TRUE(shown(" [0] >"));
   EXPECT_TRUE(shown("Invalid command!"));
   EXPECT_EQ(s.st.current_base, 0);
+}
+
+
+// Base 1 is taken away while the caller sits at a prompt: by the sysop's
+// F7, or by a level change that takes effect at the prompt. The key the
+// caller presses next is refused and the caller lands in the first base
+// still open.
+TEST_F(Menu, AccessTakenAwayDuringTheVisitRefusesTheBase) {
+  struct Case {
+    const char* what;
+    std::string before;  // keys before the change
+    bool by_f7;          // else a level change at the read prompt
+    std::string after;
+  } cases[] = {
+      {"F7 at the menu, then P", "", true, "P"},
+      {"F7 at the menu, then N", "", true, "N"},
+      {"F7 at the read prompt", "N", true, ""},
+      {"level change at the read prompt, then R", "N", false, "R"},
+      {"level change at the read prompt, then E", "N", false, "E"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_screen_log();
+    log_on("John Smith", RIGHT_NO_TIME_LIMIT | MESSAGE_BASE_BITS);
+    s.st.caller_lines[9] = plain_number(s.st.access_word);
+    s.st.caller_lines[10] = "1";
+    s.st.current_base = 1;
+    set_index({1});
+    fill(1, 1, 1);
+    s.st.last_read[1] = 0;
+    const int without_base_1 = s.st.access_word & ~s.st.access_bits[1];
+    type(c.before);
+    if (c.by_f7) {
+      clock.pending.push_back(Key{0, SCAN_F7, KeySource::Local});
+      type("Y" + plain_number(without_base_1) + "\rY" "\rA");
+    } else {
+      console.when_shown("MESSAGE READ > ", [this, without_base_1] { s.st.access_word = without_base_1; });
+    }
+    type(c.after + "M");
+    const Outcome o = run([this] { start_message_area(s, m); });
+    EXPECT_EQ(o.kind, Outcome::HandOver);
+    EXPECT_EQ(s.st.access_word, without_base_1);
+    EXPECT_TRUE(shown("Access not authorized."));
+    EXPECT_FALSE(shown("Post General Message"));
+    EXPECT_FALSE(shown("Post Public Reply"));
+    EXPECT_FALSE(shown("Private Reply by Mail"));
+    EXPECT_EQ(count_shown("Checking for NEW"), c.before.empty() ? 0u : 1u);
+    EXPECT_EQ(index()[0], 1);
+    EXPECT_TRUE(shown("Linux [2] > ")) << "moved to the first base still open";
+  }
 }
 
 }  // namespace

@@ -10,14 +10,16 @@ namespace {
 class MessageFiles : public MessageBoard {};
 
 TEST_F(MessageFiles, IndexIsTenNumericItemsAndReadsAnySpacing) {
-  create_message_index(s);
+  // A new board without INDEX.MSB gets ten 0 lines and no log line.
+  ASSERT_TRUE(load_message_index(s));
   EXPECT_EQ(read(root / "INDEX.MSB"), [] {
     std::string ten;
     for (int i = 0; i < 10; ++i) ten += " 0 \r\n";
     return ten;
   }());
-  // Blanks and line ends only separate the numbers; a short file gives 0.
-  write(root / "INDEX.MSB", "3 7\r\n\r\n  12   \r\n 4");
+  EXPECT_FALSE(fs::exists(root / "ERROR.LOG"));
+  // Blanks and line ends only separate the numbers.
+  write(root / "INDEX.MSB", "3 7\r\n\r\n  12   \r\n 4 0 0 0\r\n0 0 0");
   ASSERT_TRUE(load_message_index(s));
   EXPECT_EQ(s.st.high_numbers[1], 3);
   EXPECT_EQ(s.st.high_numbers[2], 7);
@@ -27,25 +29,47 @@ TEST_F(MessageFiles, IndexIsTenNumericItemsAndReadsAnySpacing) {
   s.st.high_numbers[10] = 32767;
   save_message_index(s);
   EXPECT_EQ(index(), (std::vector<int>{3, 7, 12, 4, 0, 0, 0, 0, 0, 32767}));
+}
 
-  fs::remove(root / "INDEX.MSB");
-  EXPECT_FALSE(load_message_index(s));
-  EXPECT_EQ(s.st.last_error, 53);
+TEST_F(MessageFiles, DamagedIndexIsRebuiltFromTheMessageFiles) {
+  struct Case {
+    const char* what;
+    const char* bytes;  // nullptr: no INDEX.MSB
+    int base_1;         // a number still read stays when it is higher
+  } cases[] = {
+      {"missing", nullptr, 4},
+      {"short", " 4 \r\n 2 \r\n", 4},
+      {"short, above the files", " 6 \r\n", 6},
+      {"garbage", " 4 \r\n\x01\xfe\x07garbage\r\n 9 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n", 4},
+      {"no message number", " 4 \r\n 99999 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n", 4},
+  };
+  for (const auto& [what, bytes, base_1] : cases) {
+    SCOPED_TRACE(what);
+    fs::remove(root / "ERROR.LOG");
+    fs::remove(root / "INDEX.MSB");
+    fill(1, 1, 4);
+    fill(2, 3, 4);
+    fill(2, 7, 9);  // 5 and 6 deleted
+    if (bytes) write(root / "INDEX.MSB", bytes);
+    ASSERT_TRUE(load_message_index(s));
+    EXPECT_EQ(index(), (std::vector<int>{base_1, 9, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_NE(read(root / "ERROR.LOG").find("INDEX.MSB"), std::string::npos);
+    // The next post takes 10, so 7 to 9 stay in every read.
+    EXPECT_EQ(give_out_message_number(s, 2), 10);
+  }
 }
 
 TEST_F(MessageFiles, NumbersNeverRepeatAndNeverOverwrite) {
-  EXPECT_EQ(give_out_message_number(s, 3, false), 0) << "a move gives up without INDEX.MSB";
-  EXPECT_FALSE(fs::exists(root / "INDEX.MSB"));
-  EXPECT_EQ(give_out_message_number(s, 3, true), 1);
+  EXPECT_EQ(give_out_message_number(s, 3), 1);
   EXPECT_EQ(index(), (std::vector<int>{0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(give_out_message_number(s, 3, true), 2);
-  // INDEX.MSB lost and made anew: the messages still on disk are stepped
-  // over instead of written over.
+  EXPECT_EQ(give_out_message_number(s, 3), 2);
+  // An index of numbers that fall short of the files on disk: those
+  // messages are stepped over instead of written over.
   fill(4, 1, 2);
   set_index({});
-  EXPECT_EQ(give_out_message_number(s, 4, false), 3);
+  EXPECT_EQ(give_out_message_number(s, 4), 3);
   set_index({0, 32767});
-  EXPECT_EQ(give_out_message_number(s, 2, true), 0) << "a full base gives out nothing";
+  EXPECT_EQ(give_out_message_number(s, 2), 0) << "a full base gives out nothing";
   EXPECT_EQ(index()[1], 32767);
 }
 

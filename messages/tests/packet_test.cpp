@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include "core/errors.h"
 #include "messages/tests/message_fixture.h"
 
 namespace tw::testing {
@@ -37,6 +38,18 @@ class Packet : public MessageBoard {
     }
     zip_close(z);
     return text;
+  }
+  // Z in base 1 alone, messages 1 and 2, the pointers kept; the visit
+  // goes on.
+  void first_packet_of_the_visit() {
+    s.st.access_word = RIGHT_NO_TIME_LIMIT | 1;
+    set_index({2});
+    fill(1, 1, 2);
+    type("Z\rY");
+    run([this] {
+      message_menu_top(s, m);
+      run_message_menu(s, m);
+    });
   }
   void fake_driver() {
     write(root / "DSZ", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/DRIVER.ARGS\"\n");
@@ -139,14 +152,7 @@ TEST_F(Packet, AbortAtTheProtocolMenuKeepsTheArchiveAndThePointers) {
 }
 
 TEST_F(Packet, SecondPacketOfTheVisitShowsNoBanner) {
-  s.st.access_word = RIGHT_NO_TIME_LIMIT | 1;
-  set_index({2});
-  fill(1, 1, 2);
-  type("Z\rY");
-  run([this] {
-    message_menu_top(s, m);
-    run_message_menu(s, m);
-  });
+  first_packet_of_the_visit();
   fill(1, 3, 3);
   set_index({3});
   collect("Y");
@@ -174,6 +180,64 @@ TEST_F(Packet, ArchiverMissingPutsThePointersBack) {
   EXPECT_TRUE(shown("Sorry, the message packet could not be made."));
   EXPECT_EQ(last_read(1), 0);
   EXPECT_FALSE(fs::exists(root / "WORK" / "TARNMSGS.TXT"));
+}
+
+// PKZIP fails on the second Z of the visit: the archive of the first is
+// not offered again, no pointer moves and no text is left to grow; the
+// next Z with a working archiver sends the new message once.
+TEST_F(Packet, FailingArchiverSendsNothingAndMovesNoPointer) {
+  first_packet_of_the_visit();
+  ASSERT_TRUE(fs::exists(archive()));
+  fill(1, 3, 3);
+  set_index({3});
+  fs::remove(root / "PKZIP");
+  write(root / "PKZIP", "#!/bin/sh\nexit 2\n");
+  fs::permissions(root / "PKZIP", fs::perms::owner_all);
+  clear_screen_log();
+  collect("");
+  EXPECT_TRUE(shown("Sorry, the message packet could not be made."));
+  EXPECT_FALSE(shown("Ready to Send file"));
+  EXPECT_FALSE(fs::exists(archive())) << "no stale packet";
+  EXPECT_FALSE(fs::exists(root / "WORK" / "TARNMSGS.TXT"));
+  EXPECT_EQ(last_read(1), 2);
+  EXPECT_NE(read(root / "ERROR.LOG").find("PKZIP ended with 2"), std::string::npos);
+
+  fs::remove(root / "PKZIP");
+  fs::create_symlink(fs::path(BOARD_BIN_DIR) / "PKZIP", root / "PKZIP");
+  collect("Y");
+  EXPECT_TRUE(shown("Ready to Send file"));
+  const std::string text = packet_text();
+  EXPECT_EQ(count_in(text, "General Message # 3 of 3"), 1u);
+  EXPECT_EQ(text.find("General Message # 1 of"), std::string::npos);
+  EXPECT_EQ(last_read(1), 3);
+}
+
+// The error trap cuts a packet off half collected: nothing of it is sent
+// by the next Z, and the pointers are as before the first.
+TEST_F(Packet, PacketCutOffByTheErrorTrapIsNotSentTwice) {
+  s.st.access_word = RIGHT_NO_TIME_LIMIT | 1 | 2;
+  set_index({2, 2});
+  fill(1, 1, 2);
+  fill(2, 1, 2);
+  bool text_left = true;
+  int pointer_after_trap = -1;
+  console.when_shown("Adding 2 Linux messages", [&] {
+    console.when_shown("Linux [2] > ", [&] {
+      text_left = fs::exists(root / "WORK" / "TARNMSGS.TXT");
+      pointer_after_trap = last_read(1);
+    });
+    handle_system_error(s, ERR_INPUT_PAST_END);
+  });
+  // The trap leaves the caller in base 2; "1" goes back for the next Z.
+  type("Z\r" "1");
+  collect("Y");
+  EXPECT_TRUE(shown("Input Past End Of Line error. MAIN MENU recover"));
+  EXPECT_FALSE(text_left);
+  EXPECT_EQ(pointer_after_trap, 0);
+  const std::string text = packet_text();
+  EXPECT_EQ(count_in(text, "General Message # 1 of 2"), 1u);
+  EXPECT_EQ(count_in(text, "Linux Message # 2 of 2"), 1u);
+  EXPECT_EQ(last_read(1), 2);
 }
 
 TEST_F(Packet, DownloadTimeEstimate) {

@@ -113,16 +113,18 @@ TEST_F(Posting, ReplyCarriesTheReferenceAndLeavesItsEntry) {
 }
 
 TEST_F(Posting, ReplyNoShowsTheHeaderAgainWithTheTypedSubject) {
+  set_index({7});
   put(1, 7, "All", "Mary Jones", "Question");
   reply_to(7, "Mary Jones", "Question", "\x18Typed\rN\rY" "Yes\r\rS");
   EXPECT_EQ(count_shown("To  : Mary Jones"), 2u);
-  EXPECT_NE(read(msg(1, 1)).find("Subj: Typed (Reference is 00007)\r\n"), std::string::npos);
+  EXPECT_NE(read(msg(1, 8)).find("Subj: Typed (Reference is 00007)\r\n"), std::string::npos);
 }
 
 TEST_F(Posting, ReplyToOwnMessageGoesToThePublicName) {
+  set_index({7});
   put(1, 7, "All", "John Smith", "Mine");
   reply_to(7, "John Smith", "Mine", "\rYMore\r\rS");
-  EXPECT_NE(read(msg(1, 1)).find("To  : All\r\n"), std::string::npos);
+  EXPECT_NE(read(msg(1, 8)).find("To  : All\r\n"), std::string::npos);
 }
 
 TEST_F(Posting, ReplySavedWhenTheAnsweredMessageHasGone) {
@@ -181,12 +183,32 @@ TEST_F(Posting, FullBaseSaysSoBeforeTheEditor) {
   EXPECT_EQ(index()[0], 32767);
 }
 
-TEST_F(Posting, MissingBaseDirectoryIsNoSavedMessage) {
+TEST_F(Posting, MissingBaseDirectoryKeepsTheTextAndSpendsNoNumber) {
+  set_index({4});
   fs::remove_all(root / "MSGS" / "MB1");
-  post("\r\rYLost\r\rS");
-  EXPECT_FALSE(shown("saved."));
+  // Back in the editor with the text; the sysop makes the directory and
+  // the second save goes through.
+  console.when_shown("save it again or abort it.", [this] { fs::create_directories(root / "MSGS" / "MB1"); });
+  post("\r\rYNot lost\r\rS" "S");
+  EXPECT_EQ(count_shown("Sorry, the message could not be saved. The sysop has been told."), 1u);
+  EXPECT_NE(read(root / "ERROR.LOG").find("Error - 76 at "), std::string::npos);
+  EXPECT_EQ(count_shown(" Message 5 saved."), 1u);
+  EXPECT_NE(read(msg(1, 5)).find("\r\nNot lost\r\n"), std::string::npos) << "the number the failure did not spend";
+  EXPECT_EQ(index()[0], 5);
+  EXPECT_EQ(s.st.posts_left[1], 4);
+  EXPECT_EQ(s.st.status_values[7], 1);
+}
+
+TEST_F(Posting, AFailedWriteTakesItsNumberBack) {
+  set_index({4});
+  // A directory where the message file would go: the write fails after
+  // the number was given out. The caller then aborts the text.
+  fs::create_directories(msg(1, 5));
+  post("\r\rYText\r\rS" "AY");
+  EXPECT_TRUE(shown("Sorry, the message could not be saved."));
+  EXPECT_EQ(index()[0], 4);
   EXPECT_EQ(s.st.posts_left[1], 5);
-  EXPECT_EQ(s.st.status_values[7], 0);
+  EXPECT_FALSE(shown(" Message 5 saved."));
 }
 
 }  // namespace

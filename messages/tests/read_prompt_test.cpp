@@ -128,16 +128,74 @@ TEST_F(ReadPrompt, AuthorDeletesOwnMessage) {
   EXPECT_EQ(index()[0], 2) << "INDEX.MSB keeps its number";
 }
 
-TEST_F(ReadPrompt, AuthorTestComparesTheCallersNameAsAPrefix) {
-  alias_base_setting(s.st) = "1";
-  s.st.alias_base = 1;
-  set_index({2});
-  put(1, 1, "All", "John Smith the Great", "Alias starting with the name");
-  put(1, 2, "All", "Shadow", "Other alias");
-  new_read("DY" "N" "DA");
-  EXPECT_FALSE(has_msg(1, 1));
-  EXPECT_TRUE(has_msg(1, 2));
-  EXPECT_EQ(count_shown("Invalid command!"), 1u);
+// The author is the whole name of the labelled From line, case-blind;
+// the addressee, whatever his name, is never the author.
+TEST_F(ReadPrompt, AuthorIsTheWholeNameOfTheFromLine) {
+  struct Case {
+    const char* caller;
+    const char* to;
+    const char* from;
+    bool author;
+  } cases[] = {
+      {"Ann Lee", "All", "Ann Leeds", false},
+      {"Ann Lee", "All", "ann lee", true},
+      {"Ann Leeds", "All", "Ann Lee", false},
+      {"Fromm Jones", "Fromm Jones", "Mary Jones", false},
+      {"Mary Jones", "Fromm Jones", "Mary Jones", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.caller) + " reading a post from " + c.from + " to " + c.to);
+    clear_screen_log();
+    log_on(c.caller, RIGHT_NO_TIME_LIMIT | MESSAGE_BASE_BITS);
+    s.st.last_read[1] = 0;
+    set_index({1});
+    put(1, 1, c.to, c.from, "Lunch plans");
+    new_read(c.author ? "DYA" : "DA");
+    EXPECT_EQ(has_msg(1, 1), !c.author);
+    EXPECT_EQ(shown("Invalid command!"), !c.author);
+    // R and E answer the sender, with the subject of the Subj line.
+    EXPECT_EQ(s.st.mail_recipient, c.from);
+    EXPECT_EQ(s.st.mail_subject, "Lunch plans");
+  }
+}
+
+TEST_F(ReadPrompt, DeleteOfAMessageAlreadyGoneSaysItIsNotThere) {
+  set_index({1});
+  put(1, 1, "All", "John Smith", "Mine");
+  console.when_shown("Delete this Message (N/y)? > ", [this] { fs::remove(msg(1, 1)); });
+  new_read("DYA");
+  EXPECT_TRUE(shown("That message is not there any more."));
+  EXPECT_FALSE(shown("Message deleted."));
+}
+
+// A subject that merely ends in six digits names no message of the base:
+// "#" shows nothing and the pointer stays where the reading left it.
+TEST_F(ReadPrompt, ReferenceOutsideTheBaseMovesNoPointer) {
+  set_index({3});
+  fill(1, 1, 2);
+  put(1, 3, "All", "Mary Jones", "Meet at 032000");
+  s.st.last_read[1] = 2;
+  new_read("#A");
+  EXPECT_TRUE(shown("Invalid command!"));
+  EXPECT_FALSE(shown("Read Reference"));
+  EXPECT_EQ(last_read(1), 3);
+  // A new message after it is still new.
+  fill(1, 4, 4);
+  set_index({4});
+  clear_screen_log();
+  new_read("A");
+  EXPECT_TRUE(shown("1 NEW General message: "));
+  EXPECT_FALSE(shown("No NEW General messages"));
+  // A pointer saved past the base by such a read before comes back to
+  // the highest number, so the next post is new again.
+  s.st.last_read[1] = 32000;
+  new_read("");
+  EXPECT_EQ(last_read(1), 4);
+  fill(1, 5, 5);
+  set_index({5});
+  clear_screen_log();
+  new_read("A");
+  EXPECT_TRUE(shown("1 NEW General message: "));
 }
 
 TEST_F(ReadPrompt, PublicReplyRules) {

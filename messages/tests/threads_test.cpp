@@ -9,7 +9,7 @@ class Threads : public MessageBoard {
   // The read prompt at message n of the current base, as the display
   // left it.
   Outcome at_prompt(int n, const std::string& keys) {
-    load_or_create_message_index(s);
+    load_message_index(s);
     s.st.high_number = s.st.high_numbers[static_cast<std::size_t>(s.st.current_base)];
     s.st.low_number = 1;
     s.st.current_number = n;
@@ -169,26 +169,61 @@ TEST_F(Threads, MoveWithinTheSameBaseAndTwiceOver) {
   EXPECT_EQ(tail_of(2, 1), "After move replies: ");
 }
 
-TEST_F(Threads, MoveWithoutIndexOrMessageDoesNothing) {
+TEST_F(Threads, MoveAfterTheIndexWasLostAndOfAMessageGone) {
   as_sysop("Helper Op");
   put(1, 5, "All", "Mary Jones", "Stay");
+  put(2, 3, "All", "Mary Jones", "Already in Linux");
   set_index({5});
   s.st.high_number = 5;
   s.st.low_number = 1;
   s.st.current_number = 5;
+  // INDEX.MSB lost: made anew from the files, and the move takes the
+  // number after the highest file of the target base.
   fs::remove(root / "INDEX.MSB");
   reading("V2\rA", ReadStep::LoopHeadFrom3);
-  EXPECT_TRUE(has_msg(1, 5));
-  EXPECT_FALSE(shown("Message moved."));
-  EXPECT_FALSE(fs::exists(root / "INDEX.MSB")) << "a move makes no INDEX.MSB";
+  EXPECT_TRUE(shown("Message moved."));
+  EXPECT_TRUE(has_msg(2, 4));
+  EXPECT_EQ(index(), (std::vector<int>{5, 4, 0, 0, 0, 0, 0, 0, 0, 0}));
   // A message moved away already has nothing left to move: no number is
   // used up for it.
-  set_index({5});
+  put(1, 5, "All", "Mary Jones", "Stay");
   at_prompt(5, "DY" "DY" "A");
   EXPECT_TRUE(has_msg(10, 1));
   EXPECT_EQ(index()[9], 1);
   EXPECT_EQ(count_shown("Message deleted from Public section."), 1u);
   EXPECT_TRUE(shown("Invalid command!"));
+}
+
+// The reply numbers come only from behind " - Replies: " (or a move's
+// "After move replies: "): a "#" in the city or the alias is none.
+TEST_F(Threads, RepliesOnlyFromWhereTheBoardWritesThem) {
+  struct Case {
+    const char* footer;
+    const char* thread;  // the first reply T reads; empty: T refused
+  } cases[] = {
+      {"Ann Lee from Apt #4, OH - Replies: ", ""},
+      {"Ann Lee from Apt #4, OH - Replies: #9 ", "9"},
+      {"#3  - Replies: ", ""},
+      {"#3  - Replies: #9 ", "9"},
+      {"Ann from X - Replies: #2, OH - Replies: ", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.footer);
+    clear_screen_log();
+    set_index({9});
+    for (int n : {2, 3, 4, 9}) put(1, n, "All", "Bob", "Number " + std::to_string(n), {"Body " + std::to_string(n)});
+    write(msg(1, 7), std::string("\r\nTo  : All\r\nFrom: Ann Lee\r\nSubj: Hi\r\nDate: 20 Dec 26 @ 10:00 am\r\n \r\n"
+                                 "Hello\r\n\r\n") + c.footer);
+    EXPECT_EQ(at_prompt(7, *c.thread ? "TNA" : "TA").kind, Outcome::Returned);
+    if (*c.thread) {
+      EXPECT_TRUE(shown(std::string("Read thread - Message # ") + c.thread));
+      EXPECT_TRUE(shown(std::string("Body ") + c.thread));
+    } else {
+      EXPECT_FALSE(shown("Read thread"));
+      EXPECT_TRUE(shown("Invalid command!"));
+    }
+    for (const char* other : {"Body 2", "Body 3", "Body 4"}) EXPECT_FALSE(shown(other));
+  }
 }
 
 }  // namespace
