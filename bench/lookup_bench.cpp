@@ -10,7 +10,6 @@
 
 #include "core/config_items.h"
 #include "core/records.h"
-#include "logon/tarnwave.h"
 
 namespace {
 
@@ -35,6 +34,15 @@ struct KeyFile {
       bytes += record;
     }
     std::ofstream(dir + "/USERFILE.KEY", std::ios::binary) << bytes;
+    // The records the look-ups land on bear their keys out; the rest of
+    // the user file is a hole.
+    std::fstream users(dir + "/USERFILE.DAT", std::ios::binary | std::ios::out);
+    for (int i : {1, USERS / 2 + 17, USERS, 4242}) {
+      std::string lines = key_name(i) + "\r\n";
+      lines.resize(tw::USER_RECORD_LENGTH, ' ');
+      users.seekp(static_cast<std::streamoff>(i - 1) * tw::USER_RECORD_LENGTH);
+      users << lines;
+    }
   }
   ~KeyFile() { std::filesystem::remove_all(dir); }
   std::string dir;
@@ -92,15 +100,16 @@ void LookUpUserKey(benchmark::State& state) {
 }
 BENCHMARK(LookUpUserKey);
 
-// The same goal for the log-on's own search (an exact name wins over a
-// longer one that begins with it).
-void LogOnNameLookUp(benchmark::State& state) {
+// The same goal for the search by name with the record it returns (the
+// log-on's and the mail's).
+void FindUserByName(benchmark::State& state) {
   run_look_ups(state, [](tw::Session& s, const std::string& name) {
-    const int n = tw::find_logon_key(s, name);
-    return Found{n, static_cast<std::size_t>(tw::logon_key_reads())};
+    tw::UserRecord rec;
+    const int n = tw::find_user_by_name(s, name, &rec);
+    return Found{n, tw::last_key_probes().size()};
   });
 }
-BENCHMARK(LogOnNameLookUp);
+BENCHMARK(FindUserByName);
 
 }  // namespace
 

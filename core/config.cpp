@@ -209,9 +209,38 @@ Text check_directories(const SessionState& st, int section_dirs) {
   for (const auto& [what, value] : dirs) {
     if (Text why = unsafe_directory(what, *value, board); !why.empty()) return why;
   }
+  std::vector<std::pair<Text, const Text*>> data_dirs = {
+      {"text directory (section 2 item 2)", &text_dir(st)},
+      {"message directory (section 2 item 3)", &message_root(st)},
+      {"mail directory (section 2 item 4)", &mail_dir(st)},
+      {"mail-archive directory (section 2 item 8)", &mail_zip_dir(st)},
+      {"no-charge directory (section 2 item 9)", &no_charge_dir(st)},
+      {"chat-log directory (section 2 item 10)", &chat_log_dir(st)},
+  };
   for (int k = 1; k <= section_dirs; ++k) {
     const Text what = "directory of transfer section " + std::to_string(k) + " (section 3 item " + std::to_string(k) + ")";
     if (Text why = unsafe_directory(what, st.section_dirs[static_cast<std::size_t>(k)], board); !why.empty()) return why;
+    data_dirs.emplace_back(what, &st.section_dirs[static_cast<std::size_t>(k)]);
+  }
+  // CHAT.LOG is written into its directory as it stands: never at the root.
+  const Text& chat = chat_log_dir(st);
+  if (chat.find_first_not_of(' ') == Text::npos) return "the chat-log directory (section 2 item 10) is empty";
+  if (const fs::path dir = real_directory(chat); dir == dir.root_path())
+    return "the chat-log directory (section 2 item 10) " + chat + " is the root directory";
+  // The start-up empties the work directory: it shares no file with any
+  // other directory the board keeps data in.
+  const fs::path work = real_directory(work_dir(st));
+  for (const auto& [what, value] : data_dirs) {
+    if (value->find_first_not_of(' ') == Text::npos) continue;
+    const fs::path dir = real_directory(*value);
+    const char* relation = work == dir                    ? " is the "
+                           : is_same_or_parent(work, dir) ? " holds the "
+                           : is_same_or_parent(dir, work) ? " lies inside the "
+                                                          : nullptr;
+    if (relation) {
+      return "the work directory (section 2 item 5) " + work_dir(st) + relation + what + " " + *value +
+             ", and the start-up empties the work directory";
+    }
   }
   return {};
 }

@@ -200,7 +200,10 @@ bool record_call_steps(Session& s) {
 }
 
 [[noreturn]] void finish_recorded_call(Session& s) {
-  if (s.st.session_start == 0 || timer_seconds(s) < s.st.session_start) run_daily_event(s);
+  // Midnight by the date: the online clock sets session_start to 0 when a
+  // day has passed; a clock set back an hour is no new day.
+  update_online_seconds(s);
+  if (s.st.session_start == 0) run_daily_event(s);
   start_fresh(s, board_dir(s.st) + "\\TARNWAVE.EXE");
 }
 

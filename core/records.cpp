@@ -148,38 +148,105 @@ bool build_key_record(const UserKeyRecord& key, std::string& record) {
   return build_record({key.key_name, number_item(key.record_number)}, KEY_RECORD_LENGTH, record);
 }
 
-void look_up_user_key(Session& s) {
+std::size_t key_name_room(std::int64_t record_number) {
+  // name CR LF, then the number as printed (a blank, the digits, a blank) CR LF
+  std::size_t digits = 1;
+  for (std::int64_t n = record_number; n >= 10; n /= 10) ++digits;
+  const std::size_t used = 2 + (digits + 2) + 2;
+  return used < KEY_RECORD_LENGTH ? KEY_RECORD_LENGTH - used : 0;
+}
+
+int find_user_by_name(Session& s, const Text& name, UserRecord* found) {
   key_probes.clear();
-  s.st.lookup_name = upper_case_text(s.st.lookup_name);
-  s.st.loop_index = 0;
-  const Text& sought = s.st.lookup_name;
-  if (sought.empty()) return;
+  const Text sought = upper_case_text(name);
+  if (sought.empty()) return 0;
 
   s.st.last_error = 0;
-  files::RecordFile f;
-  if (int error = f.open(board_file(s, "USERFILE.KEY"), KEY_RECORD_LENGTH)) {
+  files::RecordFile keys;
+  if (int error = keys.open(board_file(s, "USERFILE.KEY"), KEY_RECORD_LENGTH)) {
     // Not found; the number goes to the sysop's screen only.
     s.st.last_error = error;
     local_write(s, number_as_printed(error) + CRLF);
-    return;
+    return 0;
   }
-  std::int64_t low = 1, high = f.count();
-  std::string record;
+  const std::int64_t count = keys.count();
+  files::RecordFile users = open_user_file(s);
+  // A key cut to fit its record is a leading part of the name it stands
+  // for: every key that can stand for the name begins with its shortest
+  // cut, the one of the highest record number.
+  const std::int64_t highest = std::max(count, users.is_open() ? users.count() : 0);
+  const Text lead = sought.substr(0, std::min(sought.size(), key_name_room(highest)));
+  std::string bytes;
+  const auto read_key = [&](std::int64_t n, UserKeyRecord& key) {
+    key_probes.push_back(n);
+    if (!keys.read(n, bytes)) return false;
+    key = parse_key_record(bytes);
+    return true;
+  };
+
+  // The first key not below the lead.
+  std::int64_t low = 1, high = count, at = 0;
+  UserKeyRecord key;
   while (low <= high) {
-    const std::int64_t middle = (low + high + 1) / 2;  // a half rounds up
-    key_probes.push_back(middle);
-    if (!f.read(middle, record)) break;
-    UserKeyRecord key = parse_key_record(record);
-    if (key.key_name.starts_with(sought)) {
-      s.st.loop_index = key.record_number;
-      return;
-    }
-    if (key.key_name < sought) {
+    const std::int64_t middle = low + (high - low) / 2;
+    UserKeyRecord probed;
+    if (!read_key(middle, probed)) break;
+    if (probed.key_name < lead) {
       low = middle + 1;
     } else {
+      at = middle;
+      key = probed;
       high = middle - 1;
     }
   }
+  if (at == 0) return 0;
+
+  // From there in key order: the keys that stand for the whole name (the
+  // name itself, or a cut of it) come first, then those that begin with
+  // it. The record's own name decides, so a key left from before a
+  // delete or a re-use never picks another user.
+  UserRecord rec, partial;
+  int partial_number = 0;
+  const auto record_named = [&](int number, bool whole) {
+    if (number < 1 || !users.is_open() || number > users.count() || !read_user_record(users, number, rec) ||
+        rec.is_free())
+      return false;
+    const Text stored = upper_case_text(rec.line(1));
+    return whole ? stored == sought : stored.starts_with(sought);
+  };
+  for (std::int64_t n = at;; ++n) {
+    if (n != at && (n > count || !read_key(n, key))) break;
+    const Text& k = key.key_name;
+    if (!k.starts_with(lead)) break;
+    const bool stands_for_name =
+        sought.starts_with(k) && (k.size() == sought.size() || k.size() >= key_name_room(key.record_number));
+    if (stands_for_name) {
+      if (record_named(key.record_number, true)) {
+        if (found) *found = rec;
+        return key.record_number;
+      }
+      if (partial_number == 0 && record_named(key.record_number, false)) {
+        partial_number = key.record_number;
+        partial = rec;
+      }
+    } else if (k.starts_with(sought)) {
+      // Past every key that could hold the whole name.
+      if (partial_number == 0 && record_named(key.record_number, false)) {
+        partial_number = key.record_number;
+        partial = rec;
+      }
+      if (partial_number != 0) break;
+    } else if (k > sought) {
+      break;
+    }
+  }
+  if (partial_number != 0 && found) *found = partial;
+  return partial_number;
+}
+
+void look_up_user_key(Session& s) {
+  s.st.lookup_name = upper_case_text(s.st.lookup_name);
+  s.st.loop_index = find_user_by_name(s, s.st.lookup_name);
 }
 
 const std::vector<std::int64_t>& last_key_probes() { return key_probes; }

@@ -78,10 +78,19 @@ files::RecordFile open_xfer_file(Session& s);
 // Result in loop_index: the first free user record, or one past the last;
 // 0 when the user file cannot be opened.
 void find_free_user_record(Session& s);
-// lookup_name in (left upper-cased), loop_index out (0 when not found).
+// The user a typed or stored name picks, found through USERFILE.KEY and
+// borne out by the record itself (capitals aside): the user of that very
+// name wins over one whose name merely begins with it; else the first
+// user in key order whose name begins with it. A key cut to fit its
+// record matches as a leading part of the name, and the record's full
+// name decides. The user number, 0 when none; the record to *found.
+int find_user_by_name(Session& s, const Text& name, UserRecord* found = nullptr);
+// The same search: lookup_name in (left upper-cased), loop_index out.
 void look_up_user_key(Session& s);
-// The key records the last look_up_user_key read, in order (for the tests
-// and the benchmark).
+// The most characters of a name the key record of `record_number` holds.
+std::size_t key_name_room(std::int64_t record_number);
+// The key records the last search read, in order (for the tests and the
+// benchmark).
 const std::vector<std::int64_t>& last_key_probes();
 
 // A key record from its 30 bytes, and the 30 bytes of a key record (false

@@ -136,6 +136,16 @@ void convert_date_to_yymmdd(Session& s) {
   s.st.reply = year + two_digit_text(month) + day;
 }
 
+int compare_yymmdd(long a, long b) {
+  const auto in_order = [](long yymmdd) {
+    if (yymmdd < 0) return yymmdd;
+    const long century = yymmdd / 10000 % 100 >= 80 ? 19 : 20;
+    return century * 1000000 + yymmdd % 1000000;
+  };
+  const long x = in_order(a), y = in_order(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
 void start_call_clock(Session& s) {
   auto& st = s.st;
   st.session_start = timer_seconds(s);

@@ -16,6 +16,11 @@ namespace tw {
 void refresh_date_text(Session& s);
 void refresh_time_text(Session& s);
 void convert_date_to_yymmdd(Session& s);  // reply in, reply out
+// Two YYMMDD dates in calendar order, the years through the century
+// window (80-99 are 19xx, 00-79 are 20xx): below 0 when a is the earlier,
+// 0 when the same day, above 0 when the later. A negative value (no
+// date) comes before every date.
+int compare_yymmdd(long a, long b);
 void update_online_seconds(Session& s);
 void wait_seconds(Session& s, double seconds);
 void check_time_limit(Session& s);

@@ -47,7 +47,7 @@ const Text& section_name(const Session& s, int section) {
 bool older_than_wanted(Session& s, const TransferRecord& rec) {
   s.st.reply = rec.line(3);
   convert_date_to_yymmdd(s);
-  return text_real_value(s.st.reply) < s.st.since_date;
+  return compare_yymmdd(static_cast<long>(text_value(s.st.reply)), static_cast<long>(s.st.since_date)) < 0;
 }
 
 // Lists current_section from record 1. true when the caller aborted.

@@ -51,7 +51,8 @@ void show_new_user_message(Session& s) {
     wait_seconds(s, 2);
     return;
   }
-  print_line(s, colour(s, 1) + plain + " " + not_found_text(s.st));
+  // The file as the board looks for it, in one system's spelling.
+  print_line(s, colour(s, 1) + files::resolve(plain) + " " + not_found_text(s.st));
 }
 
 bool holds_refused_name_character(const Session& s, const Text& name) {

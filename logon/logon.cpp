@@ -24,21 +24,6 @@ void forget_typed_text(Session& s) {
   s.st.work_text.clear();
 }
 
-bool read_key_record(const files::RecordFile& f, std::int64_t n, UserKeyRecord& out) {
-  std::string raw;
-  if (!f.read(n, raw)) return false;
-  out = parse_key_record(raw);
-  out.key_name = upper_case_text(out.key_name);
-  return true;
-}
-
-// The record the key points at still carries the key's name (capitals
-// aside): a key left over from an older user file never logs anyone on
-// to another record.
-bool record_matches_key(const UserRecord& rec, const Text& key) {
-  return !rec.is_free() && upper_case_text(rec.line(1)) == key;
-}
-
 }  // namespace
 
 void take_up_logged_on_caller(Session& s, Tarnwave& tw) {
@@ -93,10 +78,9 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
       continue;
     }
     if (!tw.type_ahead) print_text(s, colour(s, 5) + "Searching...");
-    Text key;
     UserRecord rec;
-    const int number = find_logon_key(s, s.st.caller_name, &key);
-    if (number == 0 || !read_user_file_record(s, number, rec) || !record_matches_key(rec, key)) {
+    const int number = find_user_by_name(s, s.st.caller_name, &rec);
+    if (number == 0) {
       tw.typed_password.clear();
       print_line(s, s.st.crlf + colour(s, 1) + "User " + not_found_text(s.st));
       return;
@@ -161,47 +145,6 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
 }
 
 }  // namespace
-
-namespace {
-int key_reads = 0;
-}  // namespace
-
-int logon_key_reads() { return key_reads; }
-
-int find_logon_key(Session& s, const Text& upper_name, Text* key_found) {
-  key_reads = 0;
-  if (upper_name.empty()) return 0;
-  files::RecordFile f;
-  if (int err = f.open(board_file(s, "USERFILE.KEY"), KEY_RECORD_LENGTH, false)) {
-    local_write(s, number_as_printed(err) + s.st.crlf);
-    return 0;
-  }
-  // The first key not below the name: the name itself when it is there,
-  // so that no account hides behind a longer name; else the first key
-  // that begins with it.
-  std::int64_t low = 1, high = f.count(), found = 0;
-  UserKeyRecord key, best;
-  while (low <= high) {
-    const std::int64_t middle = low + (high - low) / 2;
-    ++key_reads;
-    if (!read_key_record(f, middle, key)) break;
-    if (key.key_name < upper_name) {
-      low = middle + 1;
-    } else {
-      found = middle;
-      best = key;
-      high = middle - 1;
-    }
-  }
-  if (found == 0 || best.key_name.compare(0, upper_name.size(), upper_name) != 0) return 0;
-  if (key_found) *key_found = best.key_name;
-  return best.record_number;
-}
-
-bool read_user_file_record(Session& s, int record_number, UserRecord& rec) {
-  files::RecordFile f = open_user_file(s);
-  return record_number >= 1 && f.is_open() && record_number <= f.count() && read_user_record(f, record_number, rec);
-}
 
 void take_user_record(Session& s, int record_number, const UserRecord& rec) {
   s.st.caller_record_number = record_number;

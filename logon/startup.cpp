@@ -207,6 +207,10 @@ bool initialise_modem(Session& s, Tarnwave& tw) {
 }
 
 void run_startup(Session& s, Tarnwave& tw) {
+  // The day is the one TARNWAVE started in: a start-up that runs past
+  // 23:59:59 still gives that day its event.
+  refresh_date_text(s);
+  daily_event_due(s, tw);
   const Text& E = s.st.esc_bracket;
   local_write(s, E + "0;1;37;40m" + E + "2J");
   if (files::exists("SORTUF.FLG")) start_fresh(s, "WAVESORT");

@@ -33,9 +33,9 @@ struct Tarnwave {
   int message_column = 0;
   Text last_minute_text;
   Text waiting_key;
-  // The last pass of the poll loop, for the daily event: it fires when
-  // the last second of a date is reached, or passed while the loop was
-  // busy, once per date.
+  // The last pass of the poll loop (or the start of the program), for the
+  // daily event: it fires when the last second of a date is reached, or
+  // passed while the board was busy, once per date.
   bool event_watch_started = false;
   Text event_watch_date;
   double event_watch_seconds = 0;
@@ -76,16 +76,9 @@ void show_box_message(Session& s, const Tarnwave& tw, const Text& text);
 [[noreturn]] void answer_call(Session& s, Tarnwave& tw);
 
 // Log-on by name and password.
-// The user number of the key that equals `upper_name`, else of the first
-// key that begins with it; 0 when none. The key found goes to *key_found.
-int find_logon_key(Session& s, const Text& upper_name, Text* key_found = nullptr);
-// Key records the last find_logon_key read (for the benchmark).
-int logon_key_reads();
 [[noreturn]] void log_on_caller(Session& s, Tarnwave& tw);
 [[noreturn]] void hand_over_to_main(Session& s, Tarnwave& tw);
 [[noreturn]] void return_to_main_menu(Session& s, Tarnwave& tw);
-// Record `record_number` of the user file; false when there is none.
-bool read_user_file_record(Session& s, int record_number, UserRecord& rec);
 // Makes a user record the caller's: record number, lines 1-27, last-read.
 void take_user_record(Session& s, int record_number, const UserRecord& rec);
 // The caller has passed: name, access words, call count, time limit and

@@ -83,20 +83,10 @@ int write_mail_message(Session& s, const Text& file, const Text& to, const Text&
 }
 
 bool find_mail_recipient(Session& s) {
-  s.st.lookup_name = s.st.mail_recipient;
-  look_up_user_key(s);
-  const int number = s.st.loop_index;
-  if (number < 1) return false;
-  files::RecordFile f = open_user_file(s);
   UserRecord rec;
-  const bool read = f.is_open() && read_user_record(f, number, rec);
-  f.close();
-  // A key left from before a delete or a re-use of the record (the key
-  // file is rebuilt only at the next start) must not deliver mail there.
-  if (!read || rec.is_free()) return false;
+  const int number = find_user_by_name(s, trim_and_squeeze(s.st.mail_recipient), &rec);
+  if (number < 1) return false;
   const Text stored = rec.line(1);
-  const Text sought = upper_case_text(trim_and_squeeze(s.st.mail_recipient));
-  if (upper_case_text(stored).compare(0, sought.size(), sought) != 0) return false;
   s.st.name_was_partial = s.st.mail_recipient.size() != stored.size() ? TRUE_FLAG : FALSE_FLAG;
   s.mailbox_owner = number;
   s.st.mail_recipient = stored;

@@ -11,6 +11,7 @@
 #include "core/stats.h"
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
+#include "core/timekeeping.h"
 #include "mail/mail.h"
 #include "mainmenu/main_menu.h"
 #include "platform/board_files.h"
@@ -77,12 +78,15 @@ void run_full_arrival(Session& s) {
   show_status_line(s);
   print_line(s, colour(s, 6) + board_name(st) + " Welcomes " + st.caller_name + "!");
 
-  // One call more: the counters as the file holds them now, plus one.
-  read_status_log(s);
-  st.status_values[5] += 1;
-  st.status_texts[5] = plain_number(static_cast<long long>(st.status_values[5]));
-  st.status_values[6] += 1;
-  write_status_log(s);
+  // One call more: the counters as the file holds them now, plus one. A
+  // guest back from signing up is the same phone call, counted already.
+  if (st.entry_code != ENTRY_SIGN_UP) {
+    read_status_log(s);
+    st.status_values[5] += 1;
+    st.status_texts[5] = plain_number(static_cast<long long>(st.status_values[5]));
+    st.status_values[6] += 1;
+    write_status_log(s);
+  }
 
   bool show_stats = is_guest_caller(s);
   if (!show_stats) {
@@ -141,7 +145,7 @@ void show_opening_bulletin_on_arrival(Session& s) {
   const long dated = lines->empty() ? -1 : bulletin_date(lines->front());
   const long last_call = record_date_value(st.caller_lines[12]);
   const bool first_call = text_value(st.caller_lines[13]) == 1;
-  if ((dated >= 0 && dated >= last_call) || first_call) show_opening_bulletin(s);
+  if ((dated >= 0 && compare_yymmdd(dated, last_call) >= 0) || first_call) show_opening_bulletin(s);
 }
 
 void show_opening_bulletin(Session& s) {

@@ -106,9 +106,10 @@ int times_listed(const Session& s, const UserSearch& search) {
     case UserSearch::Date: {
       const long date = record_date_value(W[12]);
       if (date < 0) return 0;  // a damaged date matches no date
-      if (search.when == UserSearch::Before) return date < search.date;
-      if (search.when == UserSearch::After) return date > search.date;
-      return date == search.date;
+      const int order = compare_yymmdd(date, search.date);
+      if (search.when == UserSearch::Before) return order < 0;
+      if (search.when == UserSearch::After) return order > 0;
+      return order == 0;
     }
     case UserSearch::Name: {
       int n = 0;

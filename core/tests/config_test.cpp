@@ -239,6 +239,7 @@ TEST_F(ConfigTest, RefusesWhatTheBoardCannotRunOn) {
   const struct {
     const char* what;
     std::function<void(ConfigFile&)> change;
+    const char* names = "";  // what the refusal tells the sysop
   } cases[] = {
       {"a truncated file", [](ConfigFile& f) { f[12].lines.pop_back(); }},
       {"a count above the capacity", [](ConfigFile& f) { f[9] = items(13, "Stat=x"); }},
@@ -258,6 +259,23 @@ TEST_F(ConfigTest, RefusesWhatTheBoardCannotRunOn) {
       {"the root as mail archive", [](ConfigFile& f) { f[2].lines[7] = "Mail zip=\\"; }},
       {"a parent as no-charge directory", [this](ConfigFile& f) { f[2].lines[8] = "No charge=" + board + "/.."; }},
       {"an empty board directory", [](ConfigFile& f) { f[2].lines[0] = "Board="; }},
+      {"an empty chat-log directory", [](ConfigFile& f) { f[2].lines[9] = "Chat= "; },
+       "the chat-log directory (section 2 item 10) is empty"},
+      {"the root as chat-log directory", [](ConfigFile& f) { f[2].lines[9] = "Chat=/"; }, "is the root directory"},
+      {"the mail directory as work directory", [this](ConfigFile& f) { f[2].lines[4] = "Work=" + board + "/mail/"; },
+       " is the mail directory (section 2 item 4) "},
+      {"the text directory as work directory", [this](ConfigFile& f) { f[2].lines[4] = "Work=" + board + "/TEXTS"; },
+       " is the text directory (section 2 item 2) "},
+      {"the chat-log directory as work directory", [this](ConfigFile& f) { f[2].lines[4] = "Work=" + board + "/chat"; },
+       " is the chat-log directory (section 2 item 10) "},
+      {"a transfer section as work directory", [this](ConfigFile& f) { f[2].lines[4] = "Work=" + board + "/xa"; },
+       " is the no-charge directory (section 2 item 9) "},
+      {"a work directory inside a message base", [this](ConfigFile& f) { f[2].lines[4] = "Work=" + board + "/msgs/MB1"; },
+       " lies inside the message directory (section 2 item 3) "},
+      {"a work directory holding the mail", [this](ConfigFile& f) { f[2].lines[3] = "Mail=" + board + "/work/mail"; },
+       " holds the mail directory (section 2 item 4) "},
+      {"a work directory holding a transfer section", [this](ConfigFile& f) { f[3].lines[1] = "B=" + board + "/work/b"; },
+       " holds the directory of transfer section 2 (section 3 item 2) "},
       {"a negative auto-validation level", [](ConfigFile& f) { f[1].lines[30] = "Auto level=-1"; }},
       {"an auto-validation level with the sysop bit", [](ConfigFile& f) { f[1].lines[30] = "Auto level=16389"; }},
       // Retention would delete every post the moment it is saved.
@@ -275,6 +293,7 @@ TEST_F(ConfigTest, RefusesWhatTheBoardCannotRunOn) {
     ConfigReport report;
     EXPECT_FALSE(load(&report));
     EXPECT_FALSE(report.refusal.empty());
+    EXPECT_NE(report.refusal.find(c.names), std::string::npos) << report.refusal;
     EXPECT_NE(console.output.find("WAVECFG.DAT refused: " + report.refusal), std::string::npos) << console.output;
     EXPECT_EQ(console.beeps, beeps + 1);
     EXPECT_EQ(board_dir(s.st), "");  // nothing of the file was taken

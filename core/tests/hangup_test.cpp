@@ -201,6 +201,35 @@ TEST_F(HangUpTest, CallAcrossMidnightRunsTheDailyEvent) {
   }
 }
 
+// Only a new date runs the event: the clock set back an hour in the
+// autumn (or on an hour in the spring) during a call is no midnight.
+TEST_F(HangUpTest, ClockChangesDuringACallAreNoMidnight) {
+  put("EVENT.BAT", "echo event\r\n");
+  const struct {
+    const char* what;
+    double start;      // time of day the call began
+    double minutes;    // on line
+    double shift;      // the clock change inside the call, in seconds
+    bool event;
+  } cases[] = {
+      {"autumn: 02:50 to 02:10 by the clock", 2 * 3600 + 50 * 60, 20, -3600, false},
+      {"spring: 01:50 to 03:10 by the clock", 1 * 3600 + 50 * 60, 20, 3600, false},
+      {"autumn change inside a call across midnight", 23 * 3600 + 50 * 60, 4 * 60, -3600, true},
+      {"midnight without a change", 23 * 3600 + 50 * 60, 20, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clock.set_time_of_day(c.start);
+    start_call_clock(s);
+    caller_on_line(1, user("John Smith"));
+    event_file(s.st) = path("EVENT.BAT");
+    clock.advance(c.minutes * 60);
+    clock.set_time_of_day(clock.now.seconds + c.shift);
+    const Outcome o = sequence(kDrop);
+    EXPECT_TRUE(o.fresh(c.event ? "NIGHTRUN" : board_tarnwave())) << o.program;
+  }
+}
+
 TEST_F(HangUpTest, ModemStringsOnlyWhenTheCarrierStays) {
   modem_escape_command(s.st) = "+++";
   modem_hangup_command(s.st) = "ATH0|";

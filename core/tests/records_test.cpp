@@ -16,13 +16,19 @@ namespace fs = std::filesystem;
 
 class RecordsTest : public testing::BoardDirTest {
  protected:
-  // USERFILE.KEY from its key names; record numbers 101, 102, ...
-  void write_keys(const std::vector<std::string>& names) const {
+  // USERFILE.KEY from its key names, records 101, 102, ..., and the user
+  // records they point at, each bearing its key's name (or `names`).
+  void write_keys(const std::vector<std::string>& keys, std::vector<std::string> names = {}) {
     std::string bytes;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    put("USERFILE.DAT", std::string(100 * USER_RECORD_LENGTH, ' '));  // records 1-100 free
+    files::RecordFile users = open_user_file(s);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
       std::string record;
-      EXPECT_TRUE(build_key_record({names[i], static_cast<int>(101 + i)}, record));
+      EXPECT_TRUE(build_key_record({keys[i], static_cast<int>(101 + i)}, record));
       bytes += record;
+      UserRecord user;
+      user.line(1) = i < names.size() ? names[i] : keys[i];
+      EXPECT_EQ(write_user_record(s, users, static_cast<std::int64_t>(101 + i), user), 0);
     }
     put("USERFILE.KEY", bytes);
   }
@@ -33,26 +39,31 @@ struct LookupCase {
   std::vector<std::string> keys;
   std::string sought;
   int result;                       // loop_index
-  std::vector<std::int64_t> probes;  // empty: only checked to stay in the file
+  std::vector<std::int64_t> probes;  // the key records read, in order
+  std::vector<std::string> names = {};  // the records' names when not their keys'
 };
 
-TEST_F(RecordsTest, LookUpUserKeyFollowsTheBinarySearchWithThePrefixRule) {
+TEST_F(RecordsTest, LookUpUserKeyFindsTheWholeNameBeforeALongerOne) {
   const std::vector<std::string> three = {"ADAMS JOE", "SMITH ANN", "SMITH BOB"};
+  const std::vector<std::string> johns = {"JOHN SMITH", "JOHN SMITHERS", "MARY JONES", "PAULA BROWN"};
   const LookupCase cases[] = {
-      {"SMITH probes record 2 and finds SMITH ANN", three, "smith", 102, {2}},
+      {"SMITH finds SMITH ANN", three, "smith", 102, {2, 1}},
       {"a whole name", three, "Smith Bob", 103, {2, 3}},
       {"a name before every key", three, "AARON", 0, {2, 1}},
       {"a name after every key", three, "ZORRO", 0, {2, 3}},
       {"an empty key file", {}, "SMITH", 0, {}},
       {"a one-record key file is probed once", {"SMITH ANN"}, "JONES", 0, {1}},
-      {"JOHN finds JOHN SMITH", {"ADAMS JOE", "JOHN SMITH", "ZED ZED"}, "JOHN", 102, {2}},
+      {"JOHN finds JOHN SMITH", {"ADAMS JOE", "JOHN SMITH", "ZED ZED"}, "JOHN", 102, {2, 1}},
       {"blank keys never match a name", {" ", " ", "BOB BROWN"}, "A", 0, {2, 3}},
-      {"blank keys sort first", {" ", " ", "BOB BROWN", "CARL COX"}, "CARL", 104, {3, 4}},
-      {"middle rounds a half up", {"A1 X", "B1 X", "C1 X", "D1 X"}, "B1", 102, {3, 2}},
+      {"blank keys sort first", {" ", " ", "BOB BROWN", "CARL COX"}, "CARL", 104, {2, 3, 4}},
+      {"JOHN SMITH is not JOHN SMITHERS", johns, "John Smith", 101, {2, 1}},
+      {"JOHN SMITHERS is still his own", johns, "John Smithers", 102, {2, 1}},
+      {"a key whose record now holds another name", {"ANN LEE"}, "Ann Lee", 0, {1}, {"Bob Stone"}},
+      {"the record that bears the key out", {"ANN LEE", "ANN LEE"}, "Ann Lee", 102, {1, 2}, {"Bob Stone", "Ann Lee"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    write_keys(c.keys);
+    write_keys(c.keys, c.names);
     s.st.lookup_name = c.sought;
     look_up_user_key(s);
     EXPECT_EQ(s.st.loop_index, c.result);

@@ -59,6 +59,22 @@ TEST_F(TimeTest, DatesConvertToYymmdd) {
   }
 }
 
+TEST_F(TimeTest, YymmddDatesCompareThroughTheCenturyWindow) {
+  struct Case {
+    long a, b;
+    int order;
+  } cases[] = {
+      {991231, 260101, -1},  // 1999 before 2026
+      {260101, 991231, 1},   //
+      {791231, 800101, 1},   // 2079 after 1980: the window's two ends
+      {991231, 0, -1},       // the last day of 1999, the first of 2000 (00 00 00)
+      {920315, 920315, 0},   //
+      {920315, 920316, -1},  // within one year as before
+      {-1, 800101, -1},      // no date before every date
+  };
+  for (const auto& c : cases) EXPECT_EQ(compare_yymmdd(c.a, c.b), c.order) << c.a << " " << c.b;
+}
+
 TEST_F(TimeTest, EachMidnightIsCarriedOnceAndRollsTheStatistics) {
   call_begins_before_midnight(600);
   read_status_log(s);  // today's STATUS.LOG

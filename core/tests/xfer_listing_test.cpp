@@ -133,6 +133,7 @@ TEST_F(XferListingTest, SectionWithNothingToShowPrintsNoHeading) {
 
 TEST_F(XferListingTest, NewFilesModeLeavesOutOlderRecordsAndTheListingsOwnRecord) {
   write_section(1, {record("OLD.ZIP", "Old", "X", "30 Nov 26"), record("NEW.ZIP", "New", "X", "01 Dec 26"),
+                    record("OLDEST.ZIP", "Oldest", "X", "24 Dec 99"),
                     record("DIR-A.TXT", "Listing of this directory", "X", "27 Dec 26")});
   s.new_files_mode = 1;
   s.st.since_date = 261201;
@@ -140,6 +141,7 @@ TEST_F(XferListingTest, NewFilesModeLeavesOutOlderRecordsAndTheListingsOwnRecord
   EXPECT_NE(console.output.find("\r\nNew Download Directory - General Files - Section A\r\n"), Text::npos);
   EXPECT_NE(console.output.find("NEW.ZIP"), Text::npos);
   EXPECT_EQ(console.output.find("OLD.ZIP"), Text::npos);
+  EXPECT_EQ(console.output.find("OLDEST.ZIP"), Text::npos);  // 1999
   EXPECT_EQ(console.output.find("DIR-A.TXT"), Text::npos);
   EXPECT_EQ(s.listed_count, 1);
 }

@@ -112,6 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"trash_part_of_a_name", "jane doe", "ja\r\noe\r\n", nullptr}),
     [](const auto& tp) { return std::string(tp.param.what); });
 
+TEST_F(Application, MissingNewUserMessageIsNamedInOneSpelling) {
+  answers({"Y", "N"});
+  apply();
+  EXPECT_NE(caller_saw().find(dir + "/NULOM not found."), std::string::npos) << caller_saw();
+  EXPECT_EQ(caller_saw().find("\\NULOM"), std::string::npos);
+}
+
 TEST_F(Application, NameFromTheLogOnPromptIsCheckedToo) {
   tw.typed_name = "Jane <Doe>";
   answers({"Y", "Y", "\r"});  // Enter takes the offered name: refused with the bell

@@ -233,7 +233,8 @@ class CallTest : public ::testing::Test {
   }
 
   // Writes the records as the user file (record n = users[n-1]) and a
-  // sorted key file for them.
+  // sorted key file for them, each name cut to fit its key as WAVESORT
+  // cuts it.
   void make_user_file(const std::vector<UserRecord>& users) {
     files::RecordFile f;
     ASSERT_EQ(0, f.open(user_file_path(s), USER_RECORD_LENGTH));
@@ -241,7 +242,8 @@ class CallTest : public ::testing::Test {
       ASSERT_EQ(0, write_user_record(s, f, static_cast<std::int64_t>(i + 1), users[i]));
     std::vector<UserKeyRecord> keys;
     for (std::size_t i = 0; i < users.size(); ++i)
-      keys.push_back({upper_case_text(users[i].line(1)), static_cast<int>(i + 1)});
+      keys.push_back({upper_case_text(users[i].line(1)).substr(0, key_name_room(static_cast<std::int64_t>(i + 1))),
+                      static_cast<int>(i + 1)});
     std::stable_sort(keys.begin(), keys.end(),
                      [](const UserKeyRecord& a, const UserKeyRecord& b) { return a.key_name < b.key_name; });
     std::string bytes, rec;

@@ -112,6 +112,26 @@ TEST_F(LogOn, WholeNameWinsOverALongerOne) {
   }
 }
 
+// From record 10000 the key holds 19 characters and WAVESORT cuts longer
+// names: each of two users whose names share the cut logs on as himself.
+TEST_F(LogOn, NamesCutToFitTheKeyFileLogOn) {
+  std::vector<UserRecord> users(10001);
+  users[0] = user("John Smith");
+  users[9999] = user("Christopher Longname", "FIRST");
+  users[10000] = user("Christopher Longnamx", "SECOND");
+  make_user_file(users);
+  const struct {
+    const char* typed;
+    int record;
+  } cases[] = {{"christopher longnamx;second\r", 10001}, {"Christopher Longname;first\r", 10000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    tw = Tarnwave{};
+    EXPECT_TRUE(log_on({c.typed}).kept("MAIN.EXE"));
+    EXPECT_EQ(c.record, s.st.caller_record_number);
+  }
+}
+
 struct MinutesCase {
   int record;
   bool called_today;

@@ -125,6 +125,24 @@ TEST_F(WaitingScreen, DailyEventOncePerDate) {
   EXPECT_TRUE(daily_event_due(s, busy));
 }
 
+// The day is the one TARNWAVE started in: a start-up still busy at
+// 23:59:59 gives that day its event once, as a quick one would have.
+TEST_F(WaitingScreen, StartUpBusyOverMidnightStillRunsTheEventOnce) {
+  const auto first_pass_at = [&](Tarnwave& t, double start, double busy) {
+    clock.set_time_of_day(start);
+    refresh_date_text(s);
+    daily_event_due(s, t);  // what the start-up does first
+    clock.advance(busy);
+    refresh_date_text(s);
+    return daily_event_due(s, t);
+  };
+  Tarnwave started_late, started_early, started_after;
+  EXPECT_TRUE(first_pass_at(started_late, 86399.3, 2.5));   // the waiting screen at 12:00 am
+  EXPECT_FALSE(daily_event_due(s, started_late));          // and only once
+  EXPECT_TRUE(first_pass_at(started_early, 86397.0, 2.5));  // at 23:59:59.5
+  EXPECT_FALSE(first_pass_at(started_after, 1.0, 2.5));     // a new day's start: nothing due
+}
+
 TEST_F(WaitingScreen, ConsoleOnlyBoardIgnoresTheAnswerKeys) {
   s.st.port_number = 0;
   line.type("2\r");

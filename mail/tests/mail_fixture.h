@@ -19,6 +19,7 @@
 #include "core/config_items.h"
 #include "core/control.h"
 #include "core/output.h"
+#include "core/records.h"
 #include "core/session.h"
 #include "core/timekeeping.h"
 #include "mail/mail.h"
@@ -177,7 +178,7 @@ class MailBoard : public ::testing::Test {
       dat.replace(static_cast<std::size_t>(u.record - 1) * 512, 512, rec);
       std::string key;
       for (char c : u.name) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      keys.emplace_back(key, u.record);
+      keys.emplace_back(key.substr(0, key_name_room(u.record)), u.record);  // cut as WAVESORT cuts it
     }
     std::sort(keys.begin(), keys.end());
     std::string key_file;

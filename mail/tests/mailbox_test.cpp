@@ -1,4 +1,6 @@
 // Reading and managing one's own mailbox.
+#include <functional>
+
 #include "mail/mail.h"
 #include "mail/tests/mail_fixture.h"
 
@@ -176,6 +178,46 @@ TEST_F(Mailbox, ReplyAfterForwardGoesToTheSender) {
   EXPECT_NE(reply.find("Subj: Lunch\r\n"), std::string::npos);
   EXPECT_EQ(s.st.mail_reply_mode, 0);
   EXPECT_EQ(s.mailbox_owner, 1);
+}
+
+// JOHN SMITH and JOHN SMITHERS: a whole name, typed or taken from a
+// letter, reaches that user, never the longer name that begins with it.
+TEST_F(Mailbox, AWholeNameReachesThatUserAndNoLongerOne) {
+  write_users({{1, "John Smith"}, {2, "Mary Jones"}, {3, "John Smithers"}});
+  log_on("Mary Jones", 2, RIGHT_NO_TIME_LIMIT | 1);
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    int owner;
+  } cases[] = {
+      {"sending", [&] { type("John Smith\rHi\rhello\r\rS"); run(send_email); }, 1},
+      {"sending to the longer name", [&] { type("John Smithers\rHi\rhello\r\rS"); run(send_email); }, 3},
+      {"replying", [&] { put_letter(2, 1, "John Smith", "Lunch"); check("1R\rthanks\r\rSQY"); }, 1},
+      {"forwarding", [&] { put_letter(2, 1, "Paula Brown", "Lunch"); check("1FJohn Smith\rQY"); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clean();
+    c.act();
+    EXPECT_TRUE(fs::exists(letter_path(c.owner, 1))) << out();
+    EXPECT_FALSE(fs::exists(letter_path(c.owner == 1 ? 3 : 1, 1)));
+    EXPECT_EQ(out().find("EMAIL to "), std::string::npos) << "no question: the name was whole";
+  }
+}
+
+// From record 10000 the key holds 19 characters: names cut to fit it
+// still receive their own mail.
+TEST_F(Mailbox, NamesCutToFitTheKeyFileReceiveTheirOwnMail) {
+  write_users({{2, "Mary Jones"}, {10000, "Christopher Longname"}, {10001, "Christopher Longnamx"}});
+  log_on("Mary Jones", 2, RIGHT_NO_TIME_LIMIT | 1);
+  for (int owner : {10001, 10000}) {
+    clean();
+    type(std::string(owner == 10000 ? "Christopher Longname" : "Christopher Longnamx") + "\rHi\rhello\r\rS");
+    run(send_email);
+    EXPECT_TRUE(fs::exists(letter_path(owner, 1))) << out();
+    EXPECT_EQ(mail_files().size(), 1u);
+    EXPECT_EQ(out().find("EMAIL to "), std::string::npos);
+  }
 }
 
 }  // namespace

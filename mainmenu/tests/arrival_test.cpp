@@ -29,6 +29,7 @@ struct EntryCase {
   const char* shows;        // in what the caller saw ("" for nothing)
   int calls_added;
   std::function<bool(const Outcome&)> ends;
+  bool welcomed = false;  // also without a call added
 };
 
 bool at_menu(const Outcome& o) { return o.hang_up(HangUpEntry::LogoffScreen); }
@@ -47,7 +48,7 @@ TEST_P(EntryTest, DispatchesOnTheHandOverCode) {
   EXPECT_TRUE(c.ends(o)) << saw();
   EXPECT_NE(saw().find(c.shows), std::string::npos) << saw();
   const bool welcomed = saw().find("Tarn Wave BBS Welcomes John Smith!") != std::string::npos;
-  EXPECT_EQ(welcomed, c.calls_added == 1);
+  EXPECT_EQ(welcomed, c.calls_added == 1 || c.welcomed);
   EXPECT_EQ(status_line(5), std::to_string(5 + c.calls_added));
   EXPECT_EQ(status_line(6), std::to_string(2 + c.calls_added));
   EXPECT_EQ(s.st.entry_code, c.code) << "MAIN never clears the code";
@@ -64,7 +65,9 @@ const EntryCase kEntries[] = {
      0, [](const Outcome& o) { return o.fresh("TARNWAVE.EXE"); }},
     {"HangUp", ENTRY_HANG_UP, 1, false, {}, "", 0, [](const Outcome& o) { return o.hang_up(HangUpEntry::ModemHangUp); }},
     {"FreshStart", ENTRY_NONE, 1, false, {"N", "G", "N"}, "Display User and System Stat's", 1, at_menu},
-    {"SignUpCode", ENTRY_SIGN_UP, 1, false, {"N", "G", "N"}, "Checking for Email... ", 1, at_menu},
+    // Back from the guest's sign-up: welcomed as the new member, and the
+    // phone call, counted when the guest arrived, not counted again.
+    {"SignUpCode", ENTRY_SIGN_UP, 1, false, {"N", "G", "N"}, "Checking for Email... ", 0, at_menu, true},
     {"UnknownCode", 99, 1, false, {"N", "G", "N"}, "not found.", 1, at_menu},
 };
 
@@ -200,6 +203,8 @@ const BulletinCase kBulletins[] = {
     {"OneDigitDay", dated("5 Mar 92") + "\r\n", "04 Mar 92", "5", true},
     {"OneDigitDayOld", dated("5 Mar 92") + "\r\n", "06 Mar 92", "5", false},
     {"NewYear", dated("02 Jan 27") + "\r\n", "30 Dec 26", "5", true},
+    {"NewCentury", dated("02 Jan 00") + "\r\n", "31 Dec 99", "5", true},
+    {"LastCentury", dated("31 Dec 99") + "\r\n", "02 Jan 26", "5", false},
     {"ShortFirstLine", "News\r\n", "01 Jan 20", "5", false},
     {"ShortFirstLineFirstCall", "News\r\n", "01 Jan 20", "1", true},
     {"EmptyFile", "", "01 Jan 20", "5", false},

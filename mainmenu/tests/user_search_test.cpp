@@ -73,7 +73,8 @@ TEST_P(DateSearchTest, BeforeAfterThis) {
            {"Bob Same", "Dayton", "15 Mar 92"},
            {"Cy Late", "Dayton", "16 Mar 92"},
            {"Di Lost", "Dayton", "sometime"},
-           {"Ed Older", "Dayton", "15 Mar 91"}});
+           {"Ed Older", "Dayton", "15 Mar 91"},
+           {"Fay Newer", "Dayton", "02 Jan 26"}});
   // The offered date is erased and the search date typed.
   EXPECT_EQ(search({"D", "\b\b\b\b\b\b920315\r", GetParam().when}).kind, Outcome::Returned);
   EXPECT_EQ(listed(), GetParam().names);
@@ -82,7 +83,7 @@ TEST_P(DateSearchTest, BeforeAfterThis) {
 const DateCase kDates[] = {
     {"Before", "B", {"Ann Early", "Ed Older"}},
     {"This", "T", {"Bob Same"}},
-    {"After", "A", {"Cy Late"}},
+    {"After", "A", {"Cy Late", "Fay Newer"}},  // 26 is 2026, after 1992
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, DateSearchTest, ::testing::ValuesIn(kDates), CaseName());

@@ -18,11 +18,11 @@ namespace {
 bool date_fits(long record_date, const UserCriterion& c) {
   switch (c.when) {
     case UserCriterion::Before:
-      return record_date < c.date;
+      return compare_yymmdd(record_date, c.date) < 0;
     case UserCriterion::After:
-      return record_date > c.date;
+      return compare_yymmdd(record_date, c.date) > 0;
     case UserCriterion::OnDate:
-      return record_date == c.date;
+      return compare_yymmdd(record_date, c.date) == 0;
   }
   return false;
 }

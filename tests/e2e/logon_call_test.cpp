@@ -201,5 +201,26 @@ TEST_F(MidnightScenario, CallAcrossMidnightRunsTheDailyEvent) {
   EXPECT_EQ(1, lines_starting(board.read_file("CALLER.LOG"), "John Smith  "));
 }
 
+// TARNWAVE started a second before midnight reaches its waiting screen on
+// the next day: the day it started in still gets its event, once.
+class LateStartScenario : public LogonScenario {
+ protected:
+  void start() override {
+    if (auto p = missing_program({"NIGHTRUN"}); !p.empty()) GTEST_SKIP() << p << " is not built";
+    board.write_file("EVENT.BAT", "#!/bin/sh\necho ran >> EVENTRAN.TXT\n");
+    chmod(board.file("EVENT.BAT").c_str(), 0755);
+    StartOptions o;
+    o.start_at = "2026-12-27 23:59:59";
+    start_board(o);
+  }
+};
+
+TEST_F(LateStartScenario, StartUpAcrossMidnightStillRunsTheDailyEvent) {
+  EXPECT_TRUE(sysop->expect("Processing daily event file.", 30));
+  EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ("ran\n", board.read_file("EVENTRAN.TXT"));
+}
+
 }  // namespace
 }  // namespace tw::e2e

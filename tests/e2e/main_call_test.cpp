@@ -116,6 +116,7 @@ TEST_F(MainScenario, GuestSignsUpWithJ) {
   answer(*caller, "More - press ENTER", " ");
   ASSERT_TRUE(caller->expect("Opening Bulletin"));
   EXPECT_EQ(std::string::npos, caller->out().plain().find("Display User and System Stat's"));
+  const std::string calls_at_arrival = board.read_file("STATUS.LOG");
   answer(*caller, kMainMenu, "J");
   apply_as_jane_doe(*caller);
   // Back in MAIN as the new member, on his first call.
@@ -130,6 +131,12 @@ TEST_F(MainScenario, GuestSignsUpWithJ) {
   EXPECT_EQ(std::string::npos, caller->out().plain().find("Access not authorized."));
   caller->drop();
   ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
+
+  // One phone call, counted once: the return as Jane Doe adds none.
+  const std::string status = board.read_file("STATUS.LOG");
+  EXPECT_EQ(line_of(calls_at_arrival, 5), line_of(status, 5));
+  EXPECT_EQ(line_of(calls_at_arrival, 6), line_of(status, 6));
+  EXPECT_EQ("1", line_of(status, 6)) << status;
 
   const auto jane = file_record(board.read_file("USERFILE.DAT"), 3);
   ASSERT_GE(jane.size(), 24u);

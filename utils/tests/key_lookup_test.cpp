@@ -9,6 +9,7 @@
 #include "core/config_items.h"
 #include "core/records.h"
 #include "core/session.h"
+#include "core/text_util.h"
 #include "utils/tests/scratch_board.h"
 #include "utils/wavesort.h"
 
@@ -17,6 +18,28 @@ namespace {
 
 using testing::ScratchBoard;
 using testing::user_file;
+
+// The user file of these names, and the key file WAVESORT writes for it.
+bool sort_user_file(ScratchBoard& board, const std::vector<std::string>& names) {
+  board.write("USERFILE.DAT", user_file(names));
+  board.write("SORTUF.FLG", "");
+  FakeConsole console;
+  FakeClock clock;
+  return run_wavesort(console, clock) == 0;
+}
+
+// A local session of the board in that directory.
+struct BoardSession {
+  explicit BoardSession(const ScratchBoard& board) {
+    assign_first_values(s.st);
+    board_dir(s.st) = board.dir();
+    s.st.local_session = TRUE_FLAG;
+  }
+  FakeClock clock;
+  FakeConsole console;
+  FakeSerialLine line;
+  Session s{clock, console, line};
+};
 
 TEST(KeyLookup, EveryUserOfASortedFileIsFound) {
   ScratchBoard board;
@@ -35,23 +58,11 @@ TEST(KeyLookup, EveryUserOfASortedFileIsFound) {
     names.push_back(name);
     users.push_back(i);
   }
-  names[9] = "ab";  // a short name among the rest
-  board.write("USERFILE.DAT", user_file(names));
-  board.write("SORTUF.FLG", "");
-  {
-    FakeConsole console;
-    FakeClock clock;
-    ASSERT_EQ(run_wavesort(console, clock), 0);
-  }
-
-  FakeClock clock;
-  FakeConsole console;
-  FakeSerialLine line;
-  Session s(clock, console, line);
-  assign_first_values(s.st);
-  board_dir(s.st) = board.dir();
-  s.st.local_session = TRUE_FLAG;
-  users.push_back(10);
+  names[9] = "ab";  // a short name among the rest: a free record
+  std::erase(users, 10);
+  ASSERT_TRUE(sort_user_file(board, names));
+  BoardSession board_session(board);
+  Session& s = board_session.s;
   for (int number : users) {
     std::string sought = names[static_cast<std::size_t>(number - 1)];
     for (char& c : sought) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -59,7 +70,8 @@ TEST(KeyLookup, EveryUserOfASortedFileIsFound) {
     look_up_user_key(s);
     EXPECT_EQ(s.st.loop_index, number) << sought;
   }
-  for (const char* absent : {"AAA", "ZZZ", "BOB SMITH9999", "ANNE SMITH0001X"}) {
+  // "ab" has a key, but a name line that short marks a free record.
+  for (const char* absent : {"AAA", "ZZZ", "BOB SMITH9999", "ANNE SMITH0001X", "ab"}) {
     s.st.lookup_name = absent;
     look_up_user_key(s);
     EXPECT_EQ(s.st.loop_index, 0) << absent;
@@ -73,6 +85,39 @@ TEST(KeyLookup, EveryUserOfASortedFileIsFound) {
     ASSERT_TRUE(build_key_record(parse_key_record(record), rebuilt));
     EXPECT_EQ(record, rebuilt) << at / KEY_RECORD_LENGTH;
   }
+}
+
+// From record 10000 a key holds 19 characters, and WAVESORT cuts longer
+// names: the cut key stands for the whole name, and the record decides.
+TEST(KeyLookup, NamesCutToFitTheirKeysAreFoundByTheWholeName) {
+  ScratchBoard board;
+  std::vector<std::string> names;
+  for (int i = 1; i <= 10003; ++i) names.push_back("user " + std::to_string(100000 - i));
+  names[10000 - 1] = "Twenty Characters Ok";
+  names[10001 - 1] = "Twenty Characters Ox";
+  names[10002 - 1] = "Twenty Characters O";  // 19: its key is its whole name
+  names[10003 - 1] = "Twenty Characters Ab";
+  ASSERT_TRUE(sort_user_file(board, names));
+  BoardSession board_session(board);
+  Session& s = board_session.s;
+  const struct {
+    const char* typed;
+    int found;
+  } cases[] = {
+      {"twenty characters ok", 10000}, {"Twenty Characters Ox", 10001}, {"Twenty Characters O", 10002},
+      {"TWENTY CHARACTERS AB", 10003}, {"Twenty Characters Oz", 0},      {"Twenty Characters Okay", 0},
+      {"user 99999", 1},
+  };
+  for (const auto& c : cases) {
+    UserRecord rec;
+    EXPECT_EQ(find_user_by_name(s, c.typed, &rec), c.found) << c.typed;
+    if (c.found) EXPECT_EQ(upper_case_text(rec.line(1)), upper_case_text(c.typed));
+  }
+  // A leading part finds one of those whose names begin with it.
+  UserRecord rec;
+  const int first = find_user_by_name(s, "Twenty Characters", &rec);
+  EXPECT_TRUE(first >= 10000 && first <= 10003) << first;
+  EXPECT_EQ(rec.line(1).rfind("Twenty Characters", 0), 0u);
 }
 
 }  // namespace

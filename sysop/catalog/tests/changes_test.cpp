@@ -167,6 +167,17 @@ TEST_F(ChangesTest, ReleaseOfTheCallerOnLineCarriesTheCreditIntoTheCallersRecord
   EXPECT_EQ(s.st.caller_lines[16], "350");
 }
 
+TEST_F(ChangesTest, ReleaseCreditsTheUploaderAndNotALongerNameThatBeginsAlike) {
+  write_users({{1, "John Smithers"}, {2, "John Smith"}});
+  write_section(1, {xfer("HELD.ZIP", "!Cool tool", "John Smith", "250")});
+  show(1);
+  type("YY");
+  run(edit_transfer_record);
+  EXPECT_EQ(out().find("not in userfile."), std::string::npos) << out();
+  EXPECT_EQ(user(2).line(16), "250");
+  EXPECT_EQ(user(1).line(16), "0");
+}
+
 TEST_F(ChangesTest, ReleaseForAnUploaderNotInTheUserFileSavesTheRecordOnly) {
   const struct {
     const char* what;

@@ -117,6 +117,20 @@ TEST_F(PurgeTest, BeforeADateDeletesEarlierCallersWithoutConfirmation) {
   EXPECT_EQ(screen().find("Userfile #2\r\n"), std::string::npos);
 }
 
+// Before and After 260101: the 1990s callers are before 2026.
+TEST_F(PurgeTest, DatesOfTheLastCenturyComeBeforeThisOnes) {
+  const struct {
+    const char* mode;
+    std::vector<std::string> kept;
+  } cases[] = {{"B", {" ", " ", "This Year"}}, {"A", {"Nineties One", "Eighties One", " "}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    callers({{"Nineties One", "15 Dec 99"}, {"Eighties One", "01 Jan 80"}, {"This Year", "02 Jan 26"}});
+    purge(std::string("D\b\b\b\b\b\b260101\r") + c.mode + "N");
+    EXPECT_EQ(names(), c.kept);
+  }
+}
+
 TEST_F(PurgeTest, TheDateQuestionOffersTheLastCallAndLeavesOnAShortAnswer) {
   callers({{"Old Timer", "15 Dec 91"}});
   const std::string before = read(root / "USERFILE.DAT");

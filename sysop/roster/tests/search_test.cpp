@@ -34,7 +34,8 @@ class SearchTest : public UserBoard {
 TEST_F(SearchTest, DatesCompareAsYearMonthDay) {
   write_user_file({user_lines("Early Bird", {{12, "15 Dec 89"}}), user_lines("New Year", {{12, "01 Jan 90"}}),
                    user_lines("Odd Month", {{12, "20 Xyz 90"}}), user_lines("Later One", {{12, "02 Jan 90"}}),
-                   user_lines("First Call", {{12, "02 Jan 95"}, {22, "31 Dec 89"}})});
+                   user_lines("First Call", {{12, "02 Jan 95"}, {22, "31 Dec 89"}}),
+                   user_lines("This Century", {{12, "05 May 26"}})});
   struct Case {
     const char* keys;
     std::vector<int> found;
@@ -42,7 +43,8 @@ TEST_F(SearchTest, DatesCompareAsYearMonthDay) {
       {"L\b\b\b\b\b\b900101\rB", {1}},        // the 15th of December of 89 only
       {"L\b\b\b\b\b\b900101\rT", {2}},        // that day itself
       {"L\b\b\b\b\b\b900120\rT", {3}},        // an unreadable month counts as January
-      {"L\b\b\b\b\b\b900101\rA", {3, 4, 5}},  //
+      {"L\b\b\b\b\b\b900101\rA", {3, 4, 5, 6}},  // 26 is 2026
+      {"L\b\b\b\b\b\b260101\rB", {1, 2, 3, 4, 5}},  // the 1980s and 1990s before 2026
       {"F\b\b\b\b\b\b891231\rT", {5}},        // the first call, line 22
   };
   for (const auto& c : cases) {
