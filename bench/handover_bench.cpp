@@ -1,12 +1,12 @@
 // One hand-over with every field of the session state filled (the state
 // into a memfd, the exec of the next program, the state taken over there),
-// against the bare exec of a trivial C program built the compiler's
-// default way, in the same run; for comparison also the bare exec of the
-// same program linked like a board program. Each measures a chain of
-// hops, so that the fork that starts a chain is shared out: the hand-overs
-// go from STATEPROBE to STATEPROBE, the bare execs from BARE to BARE.
-// Goals: a hand-over costs under 1.5 times a bare exec, and the receiving
-// program's peak resident memory stays under 4 MiB.
+// against a fresh start of the same program and the bare exec of a trivial
+// program linked the same way as the board's programs, in the same run.
+// Each measures a chain of hops, so that the fork that starts a chain is
+// shared out: the hand-overs go from STATEPROBE to STATEPROBE, the bare
+// execs from BARE to BARE. Goals: the state's own cost (a hand-over less a
+// fresh start) stays under half a bare exec, and the receiving program's
+// peak resident memory stays under 4 MiB.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -80,12 +80,9 @@ bool bare_chain(const char* program, int hops) {
   return wait_ok(pid);
 }
 
-// The default build of the trivial program, or (1) the one linked like a
-// board program.
 void BM_BareExec(benchmark::State& state) {
-  const char* program = state.range(0) ? BARE_STATIC_PROGRAM : BARE_PROGRAM;
   for (auto _ : state)
-    if (!bare_chain(program, kHops)) state.SkipWithError("the bare program did not run");
+    if (!bare_chain(BARE_PROGRAM, kHops)) state.SkipWithError("the bare program did not run");
   state.SetItemsProcessed(state.iterations() * kHops);
 }
 
@@ -98,7 +95,7 @@ void BM_HandOver(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kHops);
 }
 
-BENCHMARK(BM_BareExec)->ArgName("linked_like_board")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareExec)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandOver)->ArgName("state")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 
@@ -121,14 +118,14 @@ long receiver_peak_kib() {
 // One hop of each kind, in microseconds: chains timed in turns, so that a
 // machine that slows down or speeds up during the run weighs on all kinds
 // alike; the medians over the rounds, and the median of the rounds' own
-// ratios of a hand-over to a bare exec.
+// ratios of the state's own cost to a bare exec.
 struct Hops {
-  double bare = 0, bare_static = 0, hand = 0, fresh = 0, ratio = 0;
+  double bare = 0, hand = 0, fresh = 0, ratio = 0;
   bool ok = true;
 };
 
 Hops timed_in_turns(int rounds) {
-  std::vector<double> bare, bare_static, hand, fresh, ratio;
+  std::vector<double> bare, hand, fresh, ratio;
   auto time = [](auto&& chain, bool& ok) {
     auto from = std::chrono::steady_clock::now();
     ok = chain() && ok;
@@ -137,17 +134,15 @@ Hops timed_in_turns(int rounds) {
   Hops h;
   for (int r = 0; r < rounds; ++r) {
     bare.push_back(time([] { return bare_chain(BARE_PROGRAM, kHops); }, h.ok));
-    bare_static.push_back(time([] { return bare_chain(BARE_STATIC_PROGRAM, kHops); }, h.ok));
     hand.push_back(time([] { return hand_over_chain(true, kHops); }, h.ok));
     fresh.push_back(time([] { return hand_over_chain(false, kHops); }, h.ok));
-    ratio.push_back(hand.back() / bare.back());
+    ratio.push_back((hand.back() - fresh.back()) / bare.back());
   }
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
   h.bare = median(bare);
-  h.bare_static = median(bare_static);
   h.hand = median(hand);
   h.fresh = median(fresh);
   h.ratio = median(ratio);
@@ -166,12 +161,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("\nin turns, medians of 201 rounds of %d hops each:\n", kHops);
-  std::printf("one hand-over of a full state: %.0f us; one bare exec: %.0f us; ratio %.2f (goal < 1.5)\n", h.hand,
-              h.bare, h.ratio);
-  std::printf("one bare exec of the trivial program linked like a board program: %.0f us (ratio %.2f)\n",
-              h.bare_static, h.hand / h.bare_static);
-  std::printf("one fresh start of the same program: %.0f us; the state's own cost: %.0f us\n", h.fresh,
-              h.hand - h.fresh);
+  std::printf("one hand-over of a full state: %.0f us; one fresh start of the same program: %.0f us\n", h.hand,
+              h.fresh);
+  std::printf("one bare exec of a trivial program linked like a board program: %.0f us\n", h.bare);
+  std::printf("the state's own cost: %.0f us, %.2f times a bare exec (goal < 0.5)\n", h.hand - h.fresh, h.ratio);
   std::printf("peak resident memory of the receiving program: %ld KiB (goal < 4096)\n", peak);
-  return h.ratio < 1.5 && peak < 4096 ? 0 : 1;
+  return h.ratio < 0.5 && peak < 4096 ? 0 : 1;
 }

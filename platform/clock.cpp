@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace tw {
@@ -16,27 +15,11 @@ namespace {
 double to_seconds(const timespec& ts) { return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// TARNWAVE_CLOCK_OFFSET: whole seconds added to the wall clock, so that the
-// board's end-to-end tests can start a call at a chosen time of day (the
-// programs are linked statically, out of reach of a preloaded fake clock).
-// Anything but a plain number counts as none.
-time_t wall_clock_offset() {
-  const char* text = std::getenv("TARNWAVE_CLOCK_OFFSET");
-  if (!text || !*text) return 0;
-  errno = 0;
-  char* end = nullptr;
-  long long offset = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0' || offset < -(1LL << 40) || offset > (1LL << 40)) return 0;
-  return static_cast<time_t>(offset);
-}
-
 class SystemClock final : public Clock {
  public:
   WallTime wall() override {
-    static const time_t offset = wall_clock_offset();
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    ts.tv_sec += offset;
     tm local{};
     localtime_r(&ts.tv_sec, &local);
     WallTime w;

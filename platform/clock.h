@@ -27,8 +27,7 @@ class Clock {
   virtual void wait_readable(std::span<const int> fds, double timeout) = 0;
 };
 
-// The real clock (CLOCK_REALTIME local time, shifted by the seconds in
-// TARNWAVE_CLOCK_OFFSET when set; CLOCK_MONOTONIC; poll()).
+// The real clock (CLOCK_REALTIME local time, CLOCK_MONOTONIC, poll()).
 Clock& system_clock();
 
 class FakeClock : public Clock {

@@ -1,7 +1,10 @@
 #include "platform/line_factory.h"
 
+#include <netdb.h>
+
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "platform/board_files.h"
@@ -50,16 +53,19 @@ bool parse_telnet(const std::string& rest, LineSetting& out, std::string& why) {
   std::string host = address.substr(0, colon), port = address.substr(colon + 1);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   int p = all_digits(port) ? std::atoi(port.c_str()) : 0;
-  sockaddr_storage listen_on{};
-  socklen_t length = 0;
-  if (host.empty() || p < 1 || p > 65535 || !telnet_listen_address(host, p, listen_on, length)) {
-    why = "the telnet address \"" + address +
-          "\" needs a numeric address (such as 127.0.0.1 or [::1]) and a port from 1 to 65535";
+  if (host.empty() || p < 1 || p > 65535) {
+    why = "the telnet address \"" + address + "\" needs a host and a port from 1 to 65535";
     return false;
   }
   int sp = speed.empty() ? 2400 : (all_digits(speed) ? std::atoi(speed.c_str()) : 0);
   if (sp < 300) {
     why = "the telnet line's speed \"" + speed + "\" is not a speed such as 2400";
+    return false;
+  }
+  std::string reason;
+  out.addresses = look_up_listen_addresses(host, &reason);
+  if (out.addresses.empty()) {
+    why = "the telnet address \"" + address + "\" names a host that cannot be looked up (" + reason + ")";
     return false;
   }
   out.kind = LineSetting::Kind::Telnet;
@@ -70,6 +76,30 @@ bool parse_telnet(const std::string& rest, LineSetting& out, std::string& why) {
 }
 
 }  // namespace
+
+std::vector<ListenAddress> look_up_listen_addresses(const std::string& host, std::string* why) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  int rc = getaddrinfo(host.empty() ? nullptr : host.c_str(), "0", &hints, &found);
+  std::vector<ListenAddress> addresses;
+  if (rc != 0) {
+    if (why) *why = gai_strerror(rc);
+    return addresses;
+  }
+  for (addrinfo* a = found; a; a = a->ai_next) {
+    if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    ListenAddress one;
+    std::memcpy(&one.address, a->ai_addr, a->ai_addrlen);
+    one.length = a->ai_addrlen;
+    addresses.push_back(one);
+  }
+  freeaddrinfo(found);
+  if (addresses.empty() && why) *why = "no address to listen on";
+  return addresses;
+}
 
 std::optional<LineSetting> parse_line_setting(const std::string& settings_text, int port_number,
                                               std::string* why) {
@@ -129,6 +159,7 @@ std::unique_ptr<LineBackEnd> make_port_back_end(int port_number, const std::stri
   t.host = setting->host;
   t.tcp_port = setting->tcp_port;
   t.speed = setting->speed;
+  t.addresses = setting->addresses;
   return std::make_unique<TelnetModemLine>(t);
 }
 

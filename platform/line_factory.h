@@ -8,11 +8,16 @@
 //   COM1 = /dev/ttyUSB0                   a serial device with a Hayes modem
 //   COM2 = telnet 127.0.0.1:2323 2400     the emulated modem answering
 //                                         telnet callers, at that speed
+//                                         (the host may be a name, looked
+//                                         up once as the settings are read)
 #pragma once
+
+#include <sys/socket.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/serial_line.h"
 
@@ -20,11 +25,23 @@ namespace tw {
 
 constexpr const char* LINE_SETTINGS_FILE = "LINES.CFG";
 
+// An address a telnet line listens on (its port set at the bind).
+struct ListenAddress {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+};
+
+// The addresses to listen on for a host name or a numeric IPv4 or IPv6
+// address (empty: every address), looked up now; none, with the reason in
+// *why, when the host cannot be looked up.
+std::vector<ListenAddress> look_up_listen_addresses(const std::string& host, std::string* why);
+
 struct LineSetting {
   enum class Kind { Device, Telnet };
   Kind kind = Kind::Device;
   std::string device;      // Device: the path
-  std::string host;        // Telnet: listening address
+  std::string host;        // Telnet: listening address, a host name or numeric
+  std::vector<ListenAddress> addresses;  // Telnet: the host looked up
   int tcp_port = 0;        // Telnet
   int speed = 2400;        // Telnet: the speed the modem connects at
 };

@@ -163,26 +163,16 @@ bool TelnetModemLine::want_listener() const {
   return listen_tried_ && !taken_up_ && sock_ < 0 && !busy_;
 }
 
-bool telnet_listen_address(const std::string& host, int port, sockaddr_storage& out, socklen_t& length) {
-  out = sockaddr_storage{};
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&out);
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&out);
-  if (host.empty() || host == "localhost" || inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(static_cast<std::uint16_t>(port));
-    if (host.empty()) v4->sin_addr.s_addr = htonl(INADDR_ANY);
-    if (host == "localhost") v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    length = sizeof *v4;
-    return true;
-  }
-  if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
-    length = sizeof *v6;
-    return true;
-  }
-  return false;
+namespace {
+
+ListenAddress on_port(ListenAddress a, int port) {
+  auto p = htons(static_cast<std::uint16_t>(port));
+  if (a.address.ss_family == AF_INET) reinterpret_cast<sockaddr_in*>(&a.address)->sin_port = p;
+  if (a.address.ss_family == AF_INET6) reinterpret_cast<sockaddr_in6*>(&a.address)->sin6_port = p;
+  return a;
 }
+
+}  // namespace
 
 void TelnetModemLine::update_listener() {
   if (!want_listener()) {
@@ -197,26 +187,33 @@ void TelnetModemLine::update_listener() {
   next_listen_try_ = now() + 1.0;  // after a failure, try again once a second
 
   std::string where = settings_.host + ":" + std::to_string(settings_.tcp_port);
-  sockaddr_storage address{};
-  socklen_t length = 0;
-  if (!telnet_listen_address(settings_.host, settings_.tcp_port, address, length)) {
-    failure_ = "telnet line " + where + ": not a numeric address";
-    return;
-  }
-  int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd >= 0) {
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 4) == 0) {
-      listen_fd_ = fd;
-    } else {
-      int err = errno;
-      ::close(fd);
-      errno = err;
+  if (settings_.addresses.empty()) {
+    std::string why;
+    settings_.addresses = look_up_listen_addresses(settings_.host, &why);
+    if (settings_.addresses.empty()) {
+      failure_ = "telnet line " + where + ": " + why;
+      return;
     }
   }
+  int err = 0;
+  for (const ListenAddress& a : settings_.addresses) {
+    ListenAddress at = on_port(a, settings_.tcp_port);
+    int fd = socket(at.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      err = errno;
+      continue;
+    }
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&at.address), at.length) == 0 && listen(fd, 4) == 0) {
+      listen_fd_ = fd;
+      break;
+    }
+    err = errno;
+    ::close(fd);
+  }
   if (listen_fd_ < 0) {
-    failure_ = "telnet line " + where + ": " + std::strerror(errno);
+    failure_ = "telnet line " + where + ": " + (err ? std::strerror(err) : "cannot listen");
     return;
   }
   failure_.clear();

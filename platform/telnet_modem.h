@@ -14,10 +14,9 @@
 // refused.
 #pragma once
 
-#include <sys/socket.h>
-
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/line_factory.h"
@@ -31,12 +30,10 @@ struct TelnetModemSettings {
   std::string host = "127.0.0.1";
   int tcp_port = 2323;  // 0: any free port (tests)
   int speed = 2400;     // the speed CONNECT reports
+  // The host looked up (LINES.CFG's reader does it); empty: looked up at
+  // the first listen.
+  std::vector<ListenAddress> addresses = {};
 };
-
-// The address a telnet line listens on: a numeric IPv4 or IPv6 address,
-// "localhost" for 127.0.0.1, or empty for every IPv4 address. False when
-// the text is none of these (the board names no hosts to look up).
-bool telnet_listen_address(const std::string& host, int port, sockaddr_storage& out, socklen_t& length);
 
 // The modem's settings: the E, V, Q, X, &C and &D values and S0-S15.
 struct ModemProfile {

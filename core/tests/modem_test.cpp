@@ -198,9 +198,19 @@ TEST(LineSettings, ParsesEachPortsLine) {
   ASSERT_TRUE(v6) << why;
   EXPECT_EQ(v6->host, "::1");
   EXPECT_EQ(v6->speed, 2400);
+  // A host name is looked up as the settings are read.
   auto local = parse_line_setting("COM1 = telnet localhost:2323\n", 1, &why);
   ASSERT_TRUE(local) << why;
   EXPECT_EQ(local->host, "localhost");
+  ASSERT_FALSE(local->addresses.empty());
+  for (const auto& a : local->addresses) {
+    char shown[INET6_ADDRSTRLEN] = {};
+    const void* at = a.address.ss_family == AF_INET6
+                         ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(&a.address)->sin6_addr)
+                         : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(&a.address)->sin_addr);
+    inet_ntop(a.address.ss_family, at, shown, sizeof shown);
+    EXPECT_TRUE(std::string(shown) == "::1" || std::string(shown).rfind("127.", 0) == 0) << shown;
+  }
 }
 
 TEST(LineSettings, RefusesWhatItCannotUse) {
@@ -214,8 +224,10 @@ TEST(LineSettings, RefusesWhatItCannotUse) {
       {"COM1 = telnet 127.0.0.1\n", "has no port"},
       {"COM1 = telnet 127.0.0.1:99999\n", "port from 1 to 65535"},
       {"COM1 = telnet 127.0.0.1:2323 fast\n", "not a speed"},
-      {"COM1 = telnet board.example.org:2323\n", "needs a numeric address"},
-      {"COM1 = telnet 127.0.0.256:2323\n", "needs a numeric address"},
+      {"COM1 = telnet no-such-board.invalid:2323\n",
+       "line 1: the telnet address \"no-such-board.invalid:2323\" names a host that cannot be looked up"},
+      {"COM1 = telnet 127.0.0.256:2323\n", "names a host that cannot be looked up"},
+      {"COM1 = telnet :2323\n", "needs a host and a port"},
       {"COM1 = /dev/ttyS0\nCOM1 = /dev/ttyS1\n", "line 2: COM1 is set twice"},
       {"COM3 = /dev/ttyS2\n", "not COM1 or COM2"},
       {"just words\n", "expected \"COMn = line\""},
@@ -260,12 +272,16 @@ int free_tcp_port() {
 }
 
 TEST_F(PortBindingTest, FreshStartBindsTheConfiguredLine) {
-  std::ofstream(dir + "/lines.cfg") << "COM1 = telnet 127.0.0.1:" << free_tcp_port() << " 2400\n";
-  open_modem_port(s);
-  ASSERT_TRUE(port.bound());
-  EXPECT_NE(dynamic_cast<TelnetModemLine*>(port.back_end()), nullptr);
-  EXPECT_TRUE(port.is_open()) << port.failure();
-  EXPECT_TRUE(port.dtr());
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    port.bind(nullptr);
+    std::ofstream(dir + "/lines.cfg") << "COM1 = telnet " << host << ":" << free_tcp_port() << " 2400\n";
+    open_modem_port(s);
+    ASSERT_TRUE(port.bound());
+    EXPECT_NE(dynamic_cast<TelnetModemLine*>(port.back_end()), nullptr);
+    EXPECT_TRUE(port.is_open()) << port.failure();
+    EXPECT_TRUE(port.dtr());
+  }
 }
 
 TEST_F(PortBindingTest, MissingSettingStopsWithTheReason) {

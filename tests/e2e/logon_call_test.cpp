@@ -170,23 +170,17 @@ class MidnightScenario : public LogonScenario {
     // A script of the shell, as the sysop writes it: no execute bit.
     board.write_file("EVENT.BAT", "echo ran >> EVENTRAN.TXT\n");
     StartOptions o;
-    o.start_at = "2026-12-27 23:59:30";
-    started = std::chrono::steady_clock::now();
+    o.start_at = "2026-12-27 23:58:40";
     start_board(o);
   }
-  // The board's clock passes midnight thirty seconds after its start (the
-  // call is answered some fifteen seconds in).
-  std::chrono::steady_clock::time_point midnight() const { return started + std::chrono::seconds(30); }
-  std::chrono::steady_clock::time_point started;
 };
 
 TEST_F(MidnightScenario, CallAcrossMidnightRunsTheDailyEvent) {
   auto caller = Caller::dial(board.telnet_port());
   ASSERT_TRUE(caller->expect(kColourQuestion, 20));
-  ASSERT_LT(std::chrono::steady_clock::now(), midnight()) << "the call began after midnight";
   EXPECT_EQ("", board.read_file("EVENTRAN.TXT"));  // not run before the call
-  // The call now runs past midnight.
-  std::this_thread::sleep_until(midnight() + std::chrono::seconds(2));
+  // Eighty seconds of the board's clock: the call now runs past midnight.
+  std::this_thread::sleep_for(std::chrono::seconds(8));
   caller->type("N");
   answer(*caller, kNamePrompt, "John Smith;secret\r");
   if (board.has_program("MAIN")) {

@@ -194,14 +194,11 @@ LocalConsole::LocalConsole(const std::string& dir, const std::string& executable
 void LocalConsole::start(const std::string& dir, const std::string& executable, const StartOptions& options) {
   std::vector<std::string> env = {"TERM=xterm", "LANG=C.UTF-8"};
   long long offset = clock_offset(options);
-  // Board programs linked statically are out of reach of faketime: their
-  // own clock takes the shift, and they run in real time.
-  if (BOARD_PROGRAMS_STATIC && offset != 0) env.push_back("TARNWAVE_CLOCK_OFFSET=" + std::to_string(offset));
   if (options.speed != 1 || offset != 0) {
     std::string lib = faketime_library();
     EXPECT_FALSE(lib.empty()) << "libfaketime is not installed";
     env.push_back("LD_PRELOAD=" + lib);
-    env.push_back("FAKETIME=" + faketime_value(BOARD_PROGRAMS_STATIC ? 0 : offset, options.speed));
+    env.push_back("FAKETIME=" + faketime_value(offset, options.speed));
     env.push_back("FAKETIME_DONT_RESET=1");
   }
   env.insert(env.end(), options.env.begin(), options.env.end());

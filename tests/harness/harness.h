@@ -56,12 +56,8 @@ class BoardDir {
 struct StartOptions {
   std::vector<std::string> args;
   // Time runs this many times faster (Debian's faketime); 1 for real time.
-  // Only the programs linked against the shared C library (the test probes,
-  // the outside tools) see it: the board's own programs are linked
-  // statically and run in real time.
   double speed = 10;
-  // A start time for every program's clock ("2026-12-27 23:59:50"), empty
-  // for now.
+  // A start time for the clock ("2026-12-27 23:59:50"), empty for now.
   std::string start_at;
   std::vector<std::string> env;  // extra NAME=value
 };
