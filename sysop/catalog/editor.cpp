@@ -48,6 +48,7 @@ void step_record(Session& s, int by) {
 // ---- the loop ----------------------------------------------------------------
 
 void run_catalog_program(Session& s) {
+  keep_sysop_tool_local(s);
   if (!s.sysop_key) s.sysop_key = handle_sysop_key;
   for (;;) run_transfer_editor(s);
 }

@@ -234,6 +234,7 @@ bool copy_user_file(Session& s, const Purge& p) {
 // ---- the menu ------------------------------------------------------------------
 
 void start_mass_delete(Session& s) {
+  keep_sysop_tool_local(s);
   // The log-off command lets the caller leave a letter for the sysop.
   set_log_off_mail_sender(send_email);
   run_purge_menu(s);
