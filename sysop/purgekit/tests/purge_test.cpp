@@ -155,6 +155,14 @@ TEST_F(PurgeTest, EachDeletionConfirmed) {
   EXPECT_EQ(s.st.lookup_name, "LEE");
 }
 
+TEST_F(PurgeTest, ARecordWithAnEmptyNameLineIsPurgedLikeAnyOther) {
+  write_user_file({blank_lines(), user_lines(""), user_lines("Ann Lee", {{9, "8"}})});
+  purge("M7\rN");
+  EXPECT_EQ(user_file()[1], blank_lines());
+  EXPECT_EQ(count_of("Deleting Userfile #"), 1u);
+  EXPECT_NE(screen().find("Deleting Userfile # 2"), std::string::npos);
+}
+
 TEST_F(PurgeTest, LevelsAndTexts) {
   write_user_file({user_lines("Ann Lee", {{9, "7"}, {10, "3"}}), user_lines("Bob Ray", {{9, "8"}, {10, "1"}}),
                    user_lines("Cy Dale", {{2, "7 Rayburn Rd"}, {9, "9"}, {10, "9"}})});
