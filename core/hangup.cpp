@@ -304,6 +304,9 @@ void record_call(Session& s) {
 }
 
 void run_hang_up_sequence(Session& s, HangUpEntry entry) {
+  // The call ends for the caller too: a sysop tool's shut line opens again
+  // for the log-off screen and the good-bye.
+  s.line_shut = false;
   // The paging choice as it stood when the call began to end; the log-off
   // screen switches paging off, and a line lost during it must not make
   // that the saved choice.

@@ -210,7 +210,9 @@ bool file_name_key(Session& s, int c) {
 }  // namespace
 
 bool poll_keys(Session& s) {
-  if (s.st.port_number > 0) {
+  if (s.st.port_number > 0 && s.line_shut) {
+    s.line.flush_input();  // the caller's keys are no answers here
+  } else if (s.st.port_number > 0) {
     int b = s.line.read_byte();
     if (b >= 0) s.pending_keys.push_back(Key{b & 0xFF, 0, KeySource::Remote});
   }

@@ -38,13 +38,13 @@ const Text& colour(const Session& s, int k) {
 void local_write(Session& s, const Text& bytes) { s.console.write(bytes); }
 
 void remote_write(Session& s, const Text& bytes) {
-  if (s.st.local_session) return;
+  if (s.st.local_session || s.line_shut) return;
   s.line.write(bytes);
 }
 
 void print_line(Session& s, const Text& text) {
   local_write(s, text + LOCAL_LINE_END);
-  if (s.st.local_session) return;
+  if (s.st.local_session || s.line_shut) return;
   remote_write(s, lf_as_nul(text) + "\r");
   wait_for_uart(s);
 }
@@ -55,7 +55,7 @@ void print_text(Session& s, const Text& text) {
 }
 
 void wait_for_uart(Session& s) {
-  if (s.st.local_session) return;
+  if (s.st.local_session || s.line_shut) return;
   // Bounded: a stalled line must not hold the board.
   s.line.drain(2.0);
 }
@@ -118,7 +118,7 @@ void show_invalid_command(Session& s) {
 }
 
 void ring_bell(Session& s) {
-  if (s.st.local_session) {
+  if (s.st.local_session || s.line_shut) {
     s.console.beep(880, 55);
     return;
   }

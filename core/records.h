@@ -21,7 +21,7 @@ constexpr int USER_RECORD_LINES = 37;
 constexpr int KEY_RECORD_LENGTH = 30;
 constexpr int TRANSFER_RECORD_LENGTH = 256;
 constexpr int TRANSFER_RECORD_LINES = 8;
-// Line 1 shorter than this marks a free record (user and transfer files).
+// Line 1 shorter than this marks a free user record.
 constexpr std::size_t FREE_RECORD_BELOW = 5;
 
 // The board's number for a record that does not fit ("FIELD overflow").
@@ -53,7 +53,9 @@ struct TransferRecord {
   Text& line(int n) { return lines[static_cast<std::size_t>(n - 1)]; }
   const Text& line(int n) const { return lines[static_cast<std::size_t>(n - 1)]; }
   bool is_deleted() const { return lines[0] == " "; }
-  bool is_free() const { return lines[0].size() < FREE_RECORD_BELOW; }
+  // No file name: deleted, or never written. A short name ("A.C") is a
+  // file all the same, and its record is never taken for a new one.
+  bool is_free() const { return lines[0].find_first_not_of(' ') == Text::npos; }
 };
 
 enum class UploadMark { UPLOAD_PUBLIC, UPLOAD_PRIVATE, UPLOAD_HELD };

@@ -36,6 +36,11 @@ class Session {
   std::function<void(Session&, int scan)> sysop_key;
 
   // Per-program values (not in the shared state).
+  // The sysop menu or a sysop tool run for a caller who may not drive it
+  // (keep_sysop_tool_local): the caller's line gets nothing and what the
+  // caller types is discarded, so the sysop works at the local keyboard
+  // and screen alone. A chat and the end of the call lift it.
+  bool line_shut = false;
   int new_mail_notice = 0;
   int new_mail_prompts = 0;
   bool in_error_trap = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <utility>
 
 #include "core/config_items.h"
 #include "core/control.h"
@@ -212,6 +213,15 @@ void save_sysop_record_now(Session& s) {
 
 bool is_sysop_session(const Session& s) { return s.st.sysop_session != 0; }
 
+bool line_may_drive_sysop_tools(const Session& s) {
+  return s.st.local_session || is_sysop_session(s) || has_right(s.st.access_word, RIGHT_SYSOP);
+}
+
+void keep_sysop_tool_local(Session& s) {
+  s.line_shut = !line_may_drive_sysop_tools(s);
+  if (s.line_shut) flush_input(s);
+}
+
 bool is_guest_name(const Session& s, const Text& name) {
   const Text& guest = guest_name(s.st);
   return !guest.empty() && upper_case_text(name) == upper_case_text(guest);
@@ -275,6 +285,8 @@ void run_sysop_chat(Session& s) {
   s.st.input_mode = 0;
   s.st.chat_active = 1;
   s.st.chat_ended = 0;
+  // The chat is with the caller, whatever sysop tool it interrupts.
+  const bool line_was_shut = std::exchange(s.line_shut, false);
   print_line(s, s.st.crlf + sysop_name(s.st) + " ONLINE: " + s.st.crlf);
   while (!s.st.chat_ended) {
     read_input_line(s);
@@ -284,6 +296,7 @@ void run_sysop_chat(Session& s) {
   }
   s.st.chat_ended = 0;
   s.st.chat_requested = FALSE_FLAG;
+  s.line_shut = line_was_shut;
 }
 
 void change_caller_access(Session& s) {

@@ -30,6 +30,16 @@ void show_sysop_only(Session& s);
 // carrying the sysop's name. The guest is the record whose name equals
 // guest_name without regard to case.
 bool is_sysop_session(const Session& s);
+
+// Who may drive the sysop menu and the sysop tools from the caller's line:
+// the sysop's own session (or a local one), or a caller holding the
+// sysop's right. For anyone else the sysop drives them at the local
+// keyboard while the caller waits: keep_sysop_tool_local, called as the
+// menu or tool starts, shuts the line (Session::line_shut) for the rest
+// of the program, so that no record, password or private upload reaches
+// the caller and the caller's keys choose nothing.
+bool line_may_drive_sysop_tools(const Session& s);
+void keep_sysop_tool_local(Session& s);
 bool is_guest_name(const Session& s, const Text& name);
 bool is_guest_caller(const Session& s);
 

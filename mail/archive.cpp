@@ -62,12 +62,12 @@ class SectionFile {
     }
     return 0;
   }
-  // The first free record (line 1 shorter than 5), or one past the end.
+  // The first free record (no file name), or one past the end.
   int free_record() {
     const auto count = file_.count();
     for (std::int64_t n = 1; n <= count; ++n) {
       TransferRecord rec;
-      if (!read_transfer_record(file_, n, rec) || rec.line(1).size() < 5) return static_cast<int>(n);
+      if (!read_transfer_record(file_, n, rec) || rec.is_free()) return static_cast<int>(n);
     }
     return static_cast<int>(count + 1);
   }

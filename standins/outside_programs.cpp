@@ -2,10 +2,8 @@
 
 #include <array>
 #include <optional>
-#include <span>
 
 #include "core/config_items.h"
-#include "core/control.h"
 #include "core/display.h"
 #include "core/hangup.h"
 #include "core/input.h"
@@ -32,48 +30,6 @@ Text padded(Text t, std::size_t width) {
 }
 
 // ---- SYSOP -----------------------------------------------------------------
-
-// The sysop may drive the menu from the caller's line only when the one on
-// line holds the sysop's right; with an ordinary caller on line, the sysop
-// at the local keyboard runs it and the caller's keys are not taken.
-bool line_keys_allowed(const Session& s) {
-  return s.st.local_session || is_sysop_session(s) || has_right(s.st.access_word, RIGHT_SYSOP);
-}
-
-// One key from the local keyboard, upper-cased, in reply; the caller's
-// bytes are discarded meanwhile. The clock, carrier and key time-out are
-// watched as in any key wait.
-void read_local_menu_key(Session& s) {
-  update_online_seconds(s);
-  s.st.last_key_seconds = s.st.online_seconds;
-  for (;;) {
-    s.line.flush_input();
-    if (auto key = s.console.read_key()) {
-      if (key->extended()) {
-        if (key->scan == SCAN_ALT_F10) throw ShutdownTransfer{};
-        if (key->scan >= SCAN_F1 && key->scan <= SCAN_F10 && s.sysop_key) {
-          s.sysop_key(s, key->scan);
-          s.st.reply.clear();
-          s.st.key_code = 0;
-          return;
-        }
-        continue;
-      }
-      if (key->code == '\r') {
-        s.st.reply.clear();
-        print_line(s, "");
-        return;
-      }
-      if (key->code < 32) continue;
-      s.st.reply = upper_case_text(Text(1, static_cast<char>(key->code)));
-      print_line(s, s.st.reply);
-      return;
-    }
-    check_idle_and_carrier(s);
-    std::array<int, 2> fds{s.console.readable_fd(), s.line.readable_fd()};
-    s.clock.wait_readable(std::span<const int>(fds), 0.5);
-  }
-}
 
 struct SysopTool {
   char key;
@@ -201,14 +157,13 @@ void not_installed(Session& s, const char* section) {
 }  // namespace
 
 void sysop_menu(Session& s) {
+  // With an ordinary caller on line the sysop runs the menu at the local
+  // keyboard, and the caller's keys are not taken.
+  keep_sysop_tool_local(s);
   show_sysop_menu(s);
   for (;;) {
     print_text(s, s.st.crlf + colour(s, 2) + "Sysop command " + colour(s, 6) + prompt_tail(s.st) + " ");
-    if (line_keys_allowed(s)) {
-      read_menu_key(s);
-    } else {
-      read_local_menu_key(s);
-    }
+    read_menu_key(s);
     if (sysop_key_at_prompt(s)) continue;
     const Text key = s.st.reply;
     if (key.empty() || key == "?") {

@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
   tw::ProgramHooks hooks;
   hooks.body = [](tw::Session& s) {
     if (!s.sysop_key) s.sysop_key = tw::handle_sysop_key;
+    tw::keep_sysop_tool_local(s);
     tw::run_filelist_menu(s, run);
   };
   // A recovered error brings back the section menu.

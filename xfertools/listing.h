@@ -61,7 +61,7 @@ void write_directory_heading(Session& s, ListingProgress* progress = nullptr);
 int refresh_listing_record(Session& s);
 
 // Writes the listing's own record into the first free record of the
-// section (line 1 shorter than 5 characters) or the one after the last.
+// section (one without a file name) or the one after the last.
 // Returns the record number (0 when the transfer file cannot be opened).
 int add_listing_record(Session& s);
 

@@ -205,9 +205,11 @@ TEST_F(RecordsTest, TransferRecordMarks) {
   t.line(1) = " ";
   EXPECT_TRUE(t.is_deleted());
   EXPECT_TRUE(t.is_free());
+  t.line(1) = "";
+  EXPECT_TRUE(t.is_free());
   t.line(1) = "A.Z";
   EXPECT_FALSE(t.is_deleted());
-  EXPECT_TRUE(t.is_free());
+  EXPECT_FALSE(t.is_free());
   EXPECT_EQ(upload_mark("!!BOB BROWN for you"), UploadMark::UPLOAD_PRIVATE);
   EXPECT_EQ(upload_mark("!not released"), UploadMark::UPLOAD_HELD);
   EXPECT_EQ(upload_mark("A game !!"), UploadMark::UPLOAD_PUBLIC);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "core/hangup.h"
 #include "core/input.h"
 #include "logon/tests/call_fixture.h"
 
@@ -195,6 +196,49 @@ TEST_F(SysopKeyTest, F10EndsTheSessionAtOnce) {
     EXPECT_EQ(user_file, slurp("userfile.dat"));
     EXPECT_FALSE(has("CALLER.LOG"));
   }
+}
+
+TEST_F(SysopKeyTest, ASysopToolKeepsOffTheLineOfACallerWhoMayNotDriveIt) {
+  struct Case {
+    const char* who;
+    int access;
+    bool sysop_session;
+    bool line_drives;
+  } cases[] = {{"ordinary caller", 7, false, false},
+               {"pending application", -1, false, false},
+               {"caller with the sysop's right", RIGHT_SYSOP | 7, false, true},
+               {"the sysop's own session", 7, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    s.st.access_word = c.access;
+    s.st.sysop_session = c.sysop_session ? TRUE_FLAG : FALSE_FLAG;
+    line.sent.clear();
+    keep_sysop_tool_local(s);
+    caller_types("N");
+    sysop_types("V");
+    print_line(s, "Userfile #2");
+    EXPECT_EQ(Outcome::Returned, run_to_end([&] { read_menu_key(s); }).kind);
+    EXPECT_EQ(c.line_drives ? "N" : "V", s.st.reply);
+    EXPECT_EQ(c.line_drives, caller_saw().find("Userfile #2") != std::string::npos);
+    clock.answers.clear();
+    s.pending_keys.clear();
+  }
+
+  // A chat is with the caller; the line shuts again after it, and opens
+  // for the end of the call.
+  s.st.access_word = 7;
+  s.st.sysop_session = FALSE_FLAG;
+  keep_sysop_tool_local(s);
+  chat_log_switch(s.st) = "NO";
+  line.sent.clear();
+  caller_types("hello\r");
+  sysop_presses(SCAN_F2);
+  key(SCAN_F1);
+  EXPECT_NE(std::string::npos, caller_saw().find("Tarn Sysop ONLINE: "));
+  EXPECT_NE(std::string::npos, caller_saw().find("hello"));
+  EXPECT_TRUE(s.line_shut);
+  run_to_end([&] { run_hang_up_sequence(s, HangUpEntry::ModemHangUp); });
+  EXPECT_FALSE(s.line_shut);
 }
 
 TEST_F(SysopKeyTest, AccessMessages) {

@@ -42,8 +42,8 @@ void delete_transfer_record(Session& s);
 // The upload credit of a released upload to its uploader (line 4) in the
 // user file; false when the uploader is not in the user file.
 bool release_held_upload(Session& s);
-// The first free record of the current section (line 1 shorter than 5
-// characters), or the one after the last, as the current record number.
+// The first free record of the current section (one without a file
+// name), or the one after the last, as the current record number.
 void find_free_transfer_record(Session& s);
 
 // ---- moving and finding -------------------------------------------------

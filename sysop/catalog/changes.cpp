@@ -288,6 +288,9 @@ void delete_transfer_record(Session& s) {
       return;
     }
   }
+  // The deleted record is nothing to edit or move any more, and neither is
+  // the listing's own record that a rebuild leaves current.
+  clear_current_record(s);
   if (!confirmed(s, st.crlf_twice + colour(s, 3) + "Delete " + name + "'s diskfile" + st.yes_no_suffix)) return;
   const std::string path = section_file(s, st.current_section, name);
   if (!path.empty()) {
@@ -295,6 +298,7 @@ void delete_transfer_record(Session& s) {
     if (error != 0 && error != ERR_FILE_NOT_FOUND && error != ERR_PATH_NOT_FOUND) handle_system_error(s, error);
   }
   rebuild_section_listing(s);
+  clear_current_record(s);
 }
 
 }  // namespace tw

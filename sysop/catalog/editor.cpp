@@ -21,9 +21,11 @@ namespace {
 
 std::size_t at(int n) { return static_cast<std::size_t>(n); }
 
+// The transfer section's own rule: a configured section whose access bit
+// the one on line holds, and no application still pending.
 bool section_open_to_sysop(const Session& s, int section) {
   return section >= 1 && section <= s.st.section_count && section < static_cast<int>(s.st.access_bits.size()) - 1 &&
-         has_right(s.st.transfer_access, s.st.access_bits[at(section)]);
+         s.st.access_word >= 0 && has_right(s.st.transfer_access, s.st.access_bits[at(section)]);
 }
 
 void show_section_menu(Session& s) {
@@ -48,6 +50,7 @@ void step_record(Session& s, int by) {
 // ---- the loop ----------------------------------------------------------------
 
 void run_catalog_program(Session& s) {
+  keep_sysop_tool_local(s);
   if (!s.sysop_key) s.sysop_key = handle_sysop_key;
   for (;;) run_transfer_editor(s);
 }
@@ -58,7 +61,8 @@ void run_transfer_editor(Session& s) {
   st.heading_done = FALSE_FLAG;
   s.new_files_mode = 0;
   s.search_mode = 0;
-  if (st.current_section == 0) choose_transfer_section(s);
+  // The section left in the session by an earlier run is checked again.
+  if (!section_open_to_sysop(s, st.current_section)) choose_transfer_section(s);
   for (;;) {
     show_time_left_prefix(s);
     print_text(s, st.crlf + st.prompt_prefix + "XFILE EDITOR [" + section_title(s, st.current_section) + "] " +

@@ -34,9 +34,10 @@ int ask_target_section(Session& s) {
   }
 }
 
-// The section's file moved into the other section's directory. A file
-// that is not there, or one of that name already in the target, is passed
-// over; across file systems the file is copied and the original removed.
+// The section's file moved into the other section's directory (the move
+// has made sure that none of that name is there). A file that is not in
+// the source is passed over; across file systems the file is copied and
+// the original removed.
 void move_disk_file(Session& s, const std::string& from, const std::string& to) {
   if (from.empty() || to.empty()) return;
   int error = files::rename_file(from, to);
@@ -52,6 +53,26 @@ void move_disk_file(Session& s, const std::string& from, const std::string& to) 
   if (error != 0) handle_system_error(s, error);
 }
 
+// Whether the target section already has a file of this name, on disk or
+// in a record of its transfer file: the move would then part the record
+// from its file.
+bool name_taken_in(Session& s, int section, const Text& name) {
+  const std::string path = section_file(s, section, name);
+  if (path.empty() || files::exists(path) || files::directory_exists(path)) return true;
+  const int current = s.st.current_section;
+  s.st.current_section = section;
+  files::RecordFile f = open_xfer_file(s);
+  s.st.current_section = current;
+  const std::int64_t count = transfer_record_count(f);
+  const Text wanted = upper_case_text(trim_and_squeeze(name));
+  for (std::int64_t n = 1; n <= count; ++n) {
+    TransferRecord rec;
+    read_transfer_record(f, n, rec);
+    if (!rec.is_free() && upper_case_text(trim_and_squeeze(rec.line(1))) == wanted) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void move_transfer_record(Session& s) {
@@ -63,12 +84,17 @@ void move_transfer_record(Session& s) {
   const int target = ask_target_section(s);
   if (target == 0) return;
   const int source = st.current_section;
+  const int from_record = st.loop_index;
+  const TransferRecord rec = current_transfer_record(s);
+  if (target == source || name_taken_in(s, target, rec.line(1))) {
+    print_line(s, st.crlf + colour(s, 1) + rec.line(1) + " is already in the " + section_title(s, target) +
+                      " section - nothing moved.");
+    return;
+  }
   if (!confirmed(s, st.crlf + colour(s, 3) + "Move from " + section_title(s, source) + " to " +
                         section_title(s, target) + " section" + st.yes_no_suffix)) {
     return;
   }
-  const int from_record = st.loop_index;
-  const TransferRecord rec = current_transfer_record(s);
 
   // The record first goes into the target; only once it is there is the
   // source record blanked, so a failed write loses nothing.
@@ -79,9 +105,7 @@ void move_transfer_record(Session& s) {
   const std::int64_t to_record = first_free_record(into);
   if (!save_transfer_record(s, into, to_record, rec)) return;
   into.close();
-  // Within one section a record whose name is short enough to count as
-  // free can be its own destination: it must not be blanked then.
-  if (target != source || to_record != from_record) {
+  {
     files::RecordFile out = open_xfer_file(s);
     TransferRecord blank;
     for (auto& l : blank.lines) l = " ";

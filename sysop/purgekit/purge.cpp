@@ -1,7 +1,11 @@
 // PURGEKIT's menu, the criterion dialogue and the rebuild of the user
 // file into UF2.DAT, which then takes the place of USERFILE.DAT.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 #include "core/config_items.h"
 #include "core/errors.h"
@@ -20,6 +24,8 @@
 
 namespace tw {
 
+std::function<void(const char* step)> purge_install_watch;
+
 namespace {
 
 constexpr int kListedLines = 21;
@@ -27,6 +33,8 @@ constexpr int kListedLines = 21;
 struct Purge {
   UserCriterion criterion;
   bool confirm_each = false;
+  // The records blanked in UF2.DAT: their letters go once it is installed.
+  std::vector<int> deleted;
 };
 
 enum class Step { Rebuild, Leave, Again };
@@ -132,7 +140,8 @@ void show_match(Session& s, const UserRecord& rec) {
   for (int k = 1; k <= kListedLines; ++k) {
     const Text shown = colour(s, 3) + st.user_field_labels[at(k)] + colour(s, 6);
     if (k == 8) {
-      print_password_locally(s, shown, rec.line(k));
+      // The password's line, label and all, is for the local screen.
+      local_write(s, shown + password_on_screen(rec.line(k)) + LOCAL_LINE_END);
     } else {
       print_line(s, shown + rec.line(k));
     }
@@ -156,13 +165,24 @@ bool deletion_confirmed(Session& s, const UserRecord& rec) {
   return st.answer_yes != 0;
 }
 
-// Whether the record is to go; a match is listed, and the guest's record
-// never goes.
+bool same_name(const Text& a, const Text& b) { return !b.empty() && upper_case_text(a) == upper_case_text(b); }
+
+// The records a purge never takes: the guest's, the sysop's, and the
+// caller's now on line (his record is written back at hang-up).
+bool kept_whatever_matches(const Session& s, int number, const UserRecord& rec) {
+  const auto& st = s.st;
+  const Text& name = rec.line(1);
+  return is_guest_name(s, name) || same_name(name, sysop_name(st)) ||
+         (st.caller_record_number > 0 && number == st.caller_record_number) || same_name(name, st.caller_name);
+}
+
+// Whether the record is to go; a match is listed, and the records above
+// never go.
 bool chosen_for_deletion(Session& s, const Purge& p, const UserRecord& rec) {
   auto& st = s.st;
   if (holds_no_user(rec) || criterion_matches(s, p.criterion, rec) == 0) return false;
   show_match(s, rec);
-  if (is_guest_name(s, rec.line(1))) {
+  if (kept_whatever_matches(s, st.scan_record_number, rec)) {
     print_line(s, st.crlf + colour(s, 1) + rec.line(1) + "'s Userfile NOT deleted");
     return false;
   }
@@ -178,25 +198,57 @@ UserRecord deleted_record() {
   return rec;
 }
 
-// USERFILE.DAT becomes UFORIG.DAT and UF2.DAT takes its name; the board is
-// never left without a user file.
-void install_new_user_file(Session& s) {
+// The replace made lasting before any letter goes.
+void sync_directory_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+void watch(const char* step) {
+  if (purge_install_watch) purge_install_watch(step);
+}
+
+// UFORIG.DAT becomes a copy of USERFILE.DAT (written whole before it
+// replaces an older one), then UF2.DAT takes the user file's place in one
+// step: at no moment is the board without a user file, and a run stopped
+// anywhere leaves either the old user file or the new one. true once the
+// new one is in place.
+bool install_new_user_file(Session& s) {
   const Text users = user_file_path(s);
   const Text kept = board_file(s, "UFORIG.DAT");
   const Text fresh = board_file(s, "UF2.DAT");
-  files::remove_file(kept);
-  bool installed = files::rename_file(users, kept) == 0;
-  if (installed && files::rename_file(fresh, users) != 0) {
-    files::rename_file(kept, users);
-    installed = false;
-  }
-  if (!installed)
+  int error = 0;
+  const auto before = files::read_all(users, &error);
+  if (before) error = files::write_atomic(kept, *before);
+  watch("UFORIG.DAT written");
+  const std::string target = files::resolve(users);
+  if (error == 0 && ::rename(files::resolve(fresh).c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
     print_line(s, s.st.crlf + colour(s, 1) + "USERFILE.DAT could not be replaced; the new userfile is UF2.DAT.");
+    return false;
+  }
+  sync_directory_of(target);
+  watch("USERFILE.DAT replaced");
+  return true;
+}
+
+// The deleted users' letters and the re-sort flag, once their records are
+// gone from the installed user file.
+void finish_deletions(Session& s, const Purge& p) {
+  for (const int n : p.deleted) {
+    delete_user_mail(s, n);
+    watch("letters deleted");
+  }
+  if (!p.deleted.empty()) create_sort_flag(s);
 }
 
 // false when a record could not be written: USERFILE.DAT then stays as
 // it was.
-bool copy_user_file(Session& s, const Purge& p) {
+bool copy_user_file(Session& s, Purge& p) {
   auto& st = s.st;
   std::int64_t count = 0;
   {
@@ -221,9 +273,8 @@ bool copy_user_file(Session& s, const Purge& p) {
       return false;
     }
     if (!deleting) continue;
-    delete_user_mail(s, n);
+    p.deleted.push_back(n);
     print_line(s, "");
-    create_sort_flag(s);
   }
   ::fsync(work.fd());
   return true;
@@ -234,6 +285,7 @@ bool copy_user_file(Session& s, const Purge& p) {
 // ---- the menu ------------------------------------------------------------------
 
 void start_mass_delete(Session& s) {
+  keep_sysop_tool_local(s);
   // The log-off command lets the caller leave a letter for the sysop.
   set_log_off_mail_sender(send_email);
   run_purge_menu(s);
@@ -289,7 +341,7 @@ void mass_delete_users(Session& s) {
     if (step == Step::Leave) return;
     if (step == Step::Rebuild) break;
   }
-  if (copy_user_file(s, p)) install_new_user_file(s);
+  if (copy_user_file(s, p) && install_new_user_file(s)) finish_deletions(s, p);
 }
 
 }  // namespace tw

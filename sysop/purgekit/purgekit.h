@@ -1,13 +1,16 @@
 // PURGEKIT: the sysop's mass delete of user records. One criterion (the
 // last-call date, a message or transfer level, or a text in name, address
 // or city) picks the records; each match is listed and, confirmed or not,
-// deleted: blanked in the new user file UF2.DAT, its letters removed and
-// the re-sort flag raised. The new file then replaces USERFILE.DAT, and
-// the previous one is kept as UFORIG.DAT.
+// deleted: blanked in the new user file UF2.DAT. UF2.DAT then replaces
+// USERFILE.DAT, the previous one kept as UFORIG.DAT, and only then are
+// the deleted users' letters removed and the re-sort flag raised. The
+// guest, the sysop and the caller on line are never deleted.
 //
 // The record being handled is the shared scan_record_number with its
 // lines in work_lines(1..37).
 #pragma once
+
+#include <functional>
 
 #include "core/session.h"
 
@@ -24,5 +27,10 @@ void run_purge_menu_once(Session& s);
 void run_purge_command(Session& s, const Text& key);
 // The criterion dialogue and the rebuild of the user file.
 void mass_delete_users(Session& s);
+
+// Told of each step of the install as it is done (the backup written, the
+// user file replaced, each deleted user's letters gone), so that a test
+// can stop the run there as a kill would. Empty in the program.
+extern std::function<void(const char* step)> purge_install_watch;
 
 }  // namespace tw

@@ -27,7 +27,10 @@ int present_level(const Session& s, int line) {
   return static_cast<std::int16_t>(std::lround(value));
 }
 
-bool holds_bit(const Session& s, int level, int i) { return (level & s.st.access_bits[at(i)]) != 0; }
+// A negative level holds no bit: -1 marks an application awaiting
+// validation, whose calculator starts from no access at all (never from
+// the sysop's right).
+bool holds_bit(const Session& s, int level, int i) { return level >= 0 && (level & s.st.access_bits[at(i)]) != 0; }
 
 // One question of a calculator, its default from the present level; true
 // for Yes.

@@ -46,6 +46,7 @@ void step_and_show(Session& s, int by) {
 // ---- the loop ----------------------------------------------------------------
 
 void run_user_editor(Session& s) {
+  keep_sysop_tool_local(s);
   for (;;) run_user_editor_once(s);
 }
 

@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
+#include "logon/tarnwave.h"
 #include "sysop/roster/roster.h"
 
 namespace tw {
@@ -110,6 +111,11 @@ Answer take_answer(Session& s, int k, FieldForm form) {
   if (k == kLastField) return take_computer_type(s, answer);
   if ((k == 9 || k == 10) && run_level_calculator(s, k, answer)) return Answer::Again;
   if (too_short(s, k, answer)) return Answer::Again;
+  // A second record of a name would leave the log-on to find either one.
+  if (k == 1 && adding && name_is_taken(s, answer)) {
+    print_line(s, s.st.crlf + colour(s, 1) + answer + " is already in the userfile.");
+    return Answer::Again;
+  }
   st.work_record[at(k)] = k == kPasswordLine ? make_stored_password(answer) : answer;
   return Answer::Next;
 }
@@ -117,7 +123,11 @@ Answer take_answer(Session& s, int k, FieldForm form) {
 }  // namespace
 
 bool ask_user_fields(Session& s, FieldForm form) {
-  for (int k = 1; k <= kLastField;) {
+  // Without configured computer types there is nothing to choose from:
+  // the last field is not asked (an edit keeps it as it is).
+  const int last = computer_type_total(s) > 0 ? kLastField : kLastField - 1;
+  if (last < kLastField && form == FieldForm::Adding) s.st.work_record[kLastField].clear();
+  for (int k = 1; k <= last;) {
     const Text offered = offered_value(s, k, form);
     if (k == kLastField) show_computer_type_list(s, USERS_COMPUTER_REQUEST);
     ask_field(s, k, form, offered);

@@ -84,7 +84,8 @@ Chosen choose_criterion(Session& s, UserCriterion& c) {
     st.lookup_name = c.text;
     return Chosen::Search;
   }
-  if (key == "C") {
+  // Without configured computer types there is no type to search for.
+  if (key == "C" && computer_type_total(s) > 0) {
     c.kind = UserCriterion::ComputerType;
     ask_computer_type_criterion(s, c);
     return Chosen::Search;

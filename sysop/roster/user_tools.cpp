@@ -64,7 +64,7 @@ int criterion_matches(Session& s, const UserCriterion& c, const UserRecord& rec)
   return 0;
 }
 
-bool holds_no_user(const UserRecord& rec) { return rec.line(1).empty() || rec.line(1)[0] == ' '; }
+bool holds_no_user(const UserRecord& rec) { return rec.line(1).starts_with(' '); }
 
 std::int64_t user_record_count(const files::RecordFile& f) {
   struct stat info {};

@@ -29,8 +29,8 @@ int criterion_matches(Session& s, const UserCriterion& c, const UserRecord& rec)
 // convert_date_to_yymmdd does (reply is left as it was).
 long record_date_yymmdd(Session& s, const Text& date);
 
-// A deleted record: its name line begins with a blank. A record without a
-// name holds no user either.
+// A deleted record: its name line begins with a blank. Nothing else makes
+// a record no user's (an empty name line is a record all the same).
 bool holds_no_user(const UserRecord& rec);
 
 // The number of user records: the file's length / 512, rounded.

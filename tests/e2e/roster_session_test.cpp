@@ -5,6 +5,9 @@
 // - PURGEKIT: one user found by name is deleted and her letters removed,
 //   the guest is listed and kept; the new user file is installed, the old
 //   one kept as UFORIG.DAT, and M leads to MAIN's menu.
+// And with an ordinary caller on line: the sysop presses F3 and runs
+// ROSTER, PURGEKIT and CATALOG at the keyboard; the caller's keys choose
+// nothing meanwhile and no other member's record reaches his line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -106,6 +109,49 @@ TEST_F(SysopToolScenario, PurgekitDeletesAUserByNameAndGoesToMain) {
   EXPECT_EQ(board.read_file("MAIL/0001.001"), "");
   EXPECT_NE(board.read_file("MAIL/0003.001"), "");
   EXPECT_EQ(::access(board.file("SORTUF.FLG").c_str(), F_OK), 0);
+  EXPECT_EQ(board.read_file("ERROR.LOG"), "");
+}
+
+TEST_F(BoardScenario, RosterRunForACallerOnLineStaysOnTheSysopsScreen) {
+  if (auto p = missing_program({"TARNWAVE", "MAIN", "SYSOP", "ROSTER", "PURGEKIT", "CATALOG"}); !p.empty())
+    GTEST_SKIP() << p << " is not built";
+  write_user_file(board, {{.name = "John Smith", .password = "SECRET"}, {.name = "Ann Lee", .password = "ANNPW"}});
+  write_sysop_record(board, {.name = "Tarn Sysop", .password = "SYSOPPW", .message_level = "32767"});
+  start_board();
+  auto john = at_main_menu("John Smith;secret");
+  ASSERT_TRUE(sysop->expect(kMainMenu, 20));
+  sysop->press(FKey::F3);
+  // John's R at the sysop menu and his N in the editor are no answers.
+  ASSERT_TRUE(sysop->expect(kSysopMenu, 20));
+  john->type("R");
+  ::sleep(1);
+  sysop->type("R");
+  ASSERT_TRUE(sysop->expect(kEditor, 20));
+  john->type("N");
+  ::sleep(1);
+  sysop->type("P");  // from no record: the last one, Ann Lee's
+  ASSERT_TRUE(sysop->expect("Userfile #2", 20));
+  ASSERT_TRUE(sysop->expect("Ann Lee"));
+  answer(*sysop, kEditor, "P");
+  ASSERT_TRUE(sysop->expect("Userfile #1", 20));
+  answer(*sysop, kEditor, "M");
+  // The other two tools keep off his line as well.
+  answer(*sysop, kSysopMenu, "P");
+  answer(*sysop, kPurgeMenu, "S");
+  answer(*sysop, kSysopMenu, "C");
+  answer(*sysop, "Select Xfer Section ", "A");
+  answer(*sysop, "XFILE EDITOR [", "M");
+  answer(*sysop, kSysopMenu, "M");
+
+  // Back at MAIN his keys are his own again.
+  answer(*john, kMainMenu, "*");
+  ASSERT_TRUE(john->expect("Auto pause on."));
+  const std::string seen = john->out().plain();
+  for (const char* what :
+       {"Ann Lee", "Userfile #", "UFILE EDITOR", "Sysop command", "Password", "Mass Delete", "XFILE EDITOR"})
+    EXPECT_EQ(seen.find(what), std::string::npos) << what;
+  EXPECT_EQ(sysop->out().plain().find("Userfile #2", 0), sysop->out().plain().rfind("Userfile #2"))
+      << "John's N showed no record";
   EXPECT_EQ(board.read_file("ERROR.LOG"), "");
 }
 

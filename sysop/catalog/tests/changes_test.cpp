@@ -58,6 +58,18 @@ TEST_F(ChangesTest, AddFillsTheFirstFreeRecordWithTheDefaultsAndRebuildsTheListi
   EXPECT_EQ(s.st.transfer_lines[1], "DIR-A.TXT");
 }
 
+TEST_F(ChangesTest, AddTakesNoRecordWhoseFileNameIsShort) {
+  directory_listing_switch(s.st) = "NO";
+  write_section(1, {xfer("A.C"), xfer("B")});
+  type("new.zip\r1\r\r\r\rNew\r\rY");
+  run(add_transfer_record);
+  const auto records = section_records(1);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0], xfer("A.C"));
+  EXPECT_EQ(records[1], xfer("B"));
+  EXPECT_EQ(records[2][0], "NEW.ZIP");
+}
+
 TEST_F(ChangesTest, AddAsksAgainForAShortFieldAndEndsAtATwoCharacterSecondDescription) {
   write_section(1, {xfer("ONE.ZIP")});
   type("X.ZIP\r500\r\r\r\rab\rGood one\rxy\r\r");
@@ -214,6 +226,16 @@ TEST_F(ChangesTest, DeleteBlanksTheRecordAndDeletesTheFileOnlyWhenAsked) {
   EXPECT_TRUE(fs::exists(section_dir(1) / "GONE.ZIP"));
   // Not rebuilt: the listing still shows it.
   EXPECT_NE(listing(1).find("GONE.ZIP"), std::string::npos);
+  // The deleted record is no current record: V and D ask for one, and E
+  // finds one instead of bringing it back.
+  console.output.clear();
+  type("\r");
+  run(edit_transfer_record);
+  run(move_transfer_record);
+  run(delete_transfer_record);
+  EXPECT_EQ(count_of("Find & display xferfile first."), 2u);
+  EXPECT_EQ(count_of("Enter Filename: "), 1u);
+  EXPECT_EQ(section_records(1)[0], Lines(8, " "));
 
   write_section(1, {xfer("GONE.ZIP"), xfer("KEPT.ZIP")});
   show(1);
@@ -222,6 +244,7 @@ TEST_F(ChangesTest, DeleteBlanksTheRecordAndDeletesTheFileOnlyWhenAsked) {
   EXPECT_FALSE(fs::exists(section_dir(1) / "GONE.ZIP"));
   EXPECT_EQ(listing(1).find("GONE.ZIP"), std::string::npos);
   EXPECT_NE(listing(1).find("KEPT.ZIP"), std::string::npos);
+  EXPECT_FALSE(has_current_record(s));
 }
 
 TEST_F(ChangesTest, DeleteNeedsACurrentRecordAndNeverLeavesTheSectionDirectory) {

@@ -140,6 +140,21 @@ TEST_F(EditorTest, ALaterRunStartsInTheSectionChosenLastWithoutAsking) {
   EXPECT_NE(out().find("XFILE EDITOR [Archives] > "), std::string::npos);
 }
 
+TEST_F(EditorTest, TheSectionLeftInTheSessionIsCheckedAgainstTheAccess) {
+  // An earlier run (another sysop's session, or before F7 took the bit)
+  // left section B; this sysop holds section A only.
+  add_program("SYSOP");
+  write_section(2, {xfer("SECRET.ZIP")});
+  s.st.current_section = 2;
+  s.st.transfer_access = 1;
+  type("BAQ");
+  EXPECT_EQ(handed_over_to(run_transfer_editor), "SYSOP");
+  EXPECT_EQ(count_of("Select Xfer Section > "), 2u);
+  EXPECT_EQ(out().find("Utilities"), std::string::npos);
+  EXPECT_NE(out().find("XFILE EDITOR [General] > "), std::string::npos);
+  EXPECT_EQ(s.st.current_section, 1);
+}
+
 TEST_F(EditorTest, HelpShowsTheCommandScreenAndPromptsAgain) {
   write(root / "XEM", "Transfer File Editor Commands\r\n");
   type("?Z");

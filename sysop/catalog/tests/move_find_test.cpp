@@ -20,9 +20,12 @@ TEST_F(MoveFindTest, MovePromptTakesTheLetterOfEverySectionAndNothingBeyond) {
     SCOPED_TRACE(key);
     console.output.clear();
     show(1);
-    type(std::string(key) + "N");
+    // A is taken, and refused as the record's own section.
+    const bool own = std::string(key) == "A";
+    type(own ? key : std::string(key) + "N");
     run(move_transfer_record);
-    EXPECT_EQ(count_of("Move from General to "), 1u);
+    EXPECT_EQ(count_of("Move from General to "), own ? 0u : 1u);
+    EXPECT_EQ(count_of("ONE.ZIP is already in the General section - nothing moved."), own ? 1u : 0u);
     EXPECT_EQ(count_of("[C] Archives"), 1u);
   }
   console.output.clear();
@@ -68,20 +71,48 @@ TEST_F(MoveFindTest, MoveKeepsTheSourceWhenTheTargetCannotTakeTheRecord) {
   EXPECT_EQ(read(section_dir(1) / "XFERFILE.DAT"), before);
 }
 
-TEST_F(MoveFindTest, MoveLeavesTheSourceRecordBlankButNeverTheRecordItLandedIn) {
+TEST_F(MoveFindTest, MoveLeavesTheSourceRecordBlankAndTakesNoRecordWithAShortName) {
   directory_listing_switch(s.st) = "NO";
   write_section(1, {xfer("A.Z"), xfer("ONE.ZIP")});
-  // Within the section, a name under five characters makes the record
-  // count as free: it is its own destination.
-  show(1);
-  type("AY");
-  run(move_transfer_record);
-  EXPECT_EQ(section_records(1)[0], xfer("A.Z"));
+  write_section(3, {xfer("X.C"), deleted_record()});
   show(2);
   type("CY");
   run(move_transfer_record);
-  EXPECT_EQ(section_records(1)[1], Lines(8, " "));
-  EXPECT_EQ(section_records(3)[0], xfer("ONE.ZIP"));
+  EXPECT_EQ(section_records(1), (std::vector<Lines>{xfer("A.Z"), Lines(8, " ")}));
+  EXPECT_EQ(section_records(3), (std::vector<Lines>{xfer("X.C"), xfer("ONE.ZIP")}));
+}
+
+TEST_F(MoveFindTest, MoveOntoANameTheTargetHoldsIsRefusedAndChangesNothing) {
+  // The name on the target's disk (another file, another case), in one of
+  // its records, or the record's own section.
+  struct Case {
+    const char* why;
+    const char* key;
+    bool disk_file;
+    bool record;
+  } cases[] = {{"a file of that name", "B", true, false},
+               {"a record of that name", "B", false, true},
+               {"its own section", "A", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    write_section(1, {xfer("MOVE.ZIP", "Mine")});
+    write(section_dir(1) / "MOVE.ZIP", "mine");
+    fs::remove(section_dir(2) / "move.zip");
+    write_section(2, {c.record ? xfer("MOVE.ZIP", "Theirs") : xfer("OTHER.ZIP")});
+    if (c.disk_file) write(section_dir(2) / "move.zip", "theirs");
+    const std::string source = read(section_dir(1) / "XFERFILE.DAT");
+    const std::string target = read(section_dir(2) / "XFERFILE.DAT");
+    console.output.clear();
+    show(1);
+    type(c.key);
+    run(move_transfer_record);
+    EXPECT_EQ(read(section_dir(1) / "XFERFILE.DAT"), source);
+    EXPECT_EQ(read(section_dir(2) / "XFERFILE.DAT"), target);
+    EXPECT_EQ(read(section_dir(1) / "MOVE.ZIP"), "mine");
+    if (c.disk_file) EXPECT_EQ(read(section_dir(2) / "move.zip"), "theirs");
+    EXPECT_NE(out().find("MOVE.ZIP is already in the "), std::string::npos);
+    EXPECT_EQ(out().find("All done!"), std::string::npos);
+  }
 }
 
 TEST_F(MoveFindTest, FindShowsTheFirstRecordWhoseNameBeginsWithTheText) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config_items.h"
+#include "core/sysop_keys.h"
 #include "sysop/purgekit/purgekit.h"
 #include "sysop/roster/tests/user_board.h"
 
@@ -168,6 +169,14 @@ TEST_F(PurgeTest, EachDeletionConfirmed) {
   EXPECT_EQ(s.st.lookup_name, "LEE");
 }
 
+TEST_F(PurgeTest, ARecordWithAnEmptyNameLineIsPurgedLikeAnyOther) {
+  write_user_file({blank_lines(), user_lines(""), user_lines("Ann Lee", {{9, "8"}})});
+  purge("M7\rN");
+  EXPECT_EQ(user_file()[1], blank_lines());
+  EXPECT_EQ(count_of("Deleting Userfile #"), 1u);
+  EXPECT_NE(screen().find("Deleting Userfile # 2"), std::string::npos);
+}
+
 TEST_F(PurgeTest, LevelsAndTexts) {
   write_user_file({user_lines("Ann Lee", {{9, "7"}, {10, "3"}}), user_lines("Bob Ray", {{9, "8"}, {10, "1"}}),
                    user_lines("Cy Dale", {{2, "7 Rayburn Rd"}, {9, "9"}, {10, "9"}})});
@@ -203,7 +212,7 @@ TEST_F(PurgeTest, ARemoteSysopSeesEveryListedLineButThePassword) {
     EXPECT_NE(remote.find(label), std::string::npos) << k;
   }
   EXPECT_NE(remote.find("Name      : Ann Lee\r\n"), std::string::npos);
-  EXPECT_NE(remote.find("Password  : \r\n"), std::string::npos);
+  EXPECT_EQ(remote.find("Password"), std::string::npos);
   EXPECT_EQ(remote.find(s.st.user_field_labels[22]), std::string::npos);
   EXPECT_NE(screen().find("Password  : ________\r\n"), std::string::npos);
   for (const std::string* where : {&line.sent, &console.output}) EXPECT_EQ(where->find("SECRET"), std::string::npos);
@@ -240,23 +249,108 @@ TEST_F(PurgeTest, AShortLastRecordIsCopiedToo) {
 
 TEST_F(PurgeTest, TheUserFileStaysWhenTheNewOneCannotBeInstalled) {
   write_user_file({user_lines("Ann Lee"), user_lines("Bob Ray")});
+  write(root / "MAIL" / "0002.001", "letter");
   const std::string before = read(root / "USERFILE.DAT");
-  fs::create_directory(root / "UFORIG.DAT");  // cannot be removed nor replaced
+  fs::create_directory(root / "UFORIG.DAT");  // the backup cannot be written
   purge("NBob\rN");
   EXPECT_EQ(read(root / "USERFILE.DAT"), before);
   EXPECT_NE(screen().find("USERFILE.DAT could not be replaced; the new userfile is UF2.DAT."), std::string::npos);
   EXPECT_EQ(records_of(read(root / "UF2.DAT"))[1], blank_lines());
+  EXPECT_EQ(mail_files(), std::vector<std::string>{"0002.001"}) << "Bob is still a member";
+  EXPECT_FALSE(has("SORTUF.FLG"));
 }
 
 TEST_F(PurgeTest, ARecordThatNoLongerFitsStopsTheRunBeforeTheInstall) {
-  // A password kept in the clear takes more room in stored form.
-  write_user_file({user_lines("Ann Lee", {{2, std::string(330, 'x')}}), user_lines("Bob Ray")});
+  // A password kept in the clear takes more room in stored form; Bob is
+  // blanked before the run comes to that record.
+  write_user_file({user_lines("Bob Ray"), user_lines("Ann Lee", {{2, std::string(330, 'x')}, {9, "8"}})});
+  write(root / "MAIL" / "0001.001", "letter");
   const std::string before = read(root / "USERFILE.DAT");
-  purge("NBob\rN");
+  purge("M7\rN");
   EXPECT_EQ(read(root / "USERFILE.DAT"), before);
   EXPECT_FALSE(has("UFORIG.DAT"));
-  EXPECT_NE(screen().find("Userfile # 1 NOT written - the record is too long."), std::string::npos);
+  EXPECT_NE(screen().find("Deleting Userfile # 1"), std::string::npos);
+  EXPECT_NE(screen().find("Userfile # 2 NOT written - the record is too long."), std::string::npos);
   EXPECT_NE(screen().find("USERFILE.DAT is left as it was."), std::string::npos);
+  EXPECT_EQ(mail_files(), std::vector<std::string>{"0001.001"});
+  EXPECT_FALSE(has("SORTUF.FLG"));
+}
+
+TEST_F(PurgeTest, ARunEndedBeforeTheInstallTakesNoLetters) {
+  // Ann's deletion is confirmed; at Bob's question the sysop presses F10,
+  // or nobody answers until the key time-out ends the call.
+  s.sysop_key = handle_sysop_key;
+  for (const bool f10 : {true, false}) {
+    SCOPED_TRACE(f10 ? "F10" : "key time-out");
+    write_user_file({user_lines("Ann Lee"), user_lines("Bob Lee")});
+    for (const char* letter : {"0001.001", "0002.001"}) write(root / "MAIL" / letter, "letter");
+    const std::string before = read(root / "USERFILE.DAT");
+    type("NLee\rYDY");
+    if (f10) clock.pending.push_back(Key{0, SCAN_F10, KeySource::Local});
+    bool ended = false;
+    try {
+      mass_delete_users(s);
+    } catch (const ControlTransfer&) {
+      ended = true;
+    }
+    clock.pending.clear();
+    EXPECT_TRUE(ended);
+    EXPECT_NE(screen().find("Deleting Userfile # 1"), std::string::npos);
+    EXPECT_EQ(read(root / "USERFILE.DAT"), before);
+    EXPECT_EQ(mail_files(), (std::vector<std::string>{"0001.001", "0002.001"}));
+    EXPECT_FALSE(has("SORTUF.FLG"));
+  }
+}
+
+TEST_F(PurgeTest, AKillAtAnyStepOfTheInstallLeavesAUserFileThatMatchesTheLetters) {
+  struct Killed {};
+  write_user_file({user_lines("Ann Lee"), user_lines("Bob Lee"), user_lines("Cy Dale")});
+  const std::string before = read(root / "USERFILE.DAT");
+  std::string after;
+  for (const std::string step : {"UFORIG.DAT written", "USERFILE.DAT replaced", "letters deleted", ""}) {
+    SCOPED_TRACE(step);
+    write(root / "USERFILE.DAT", before);
+    fs::remove(root / "SORTUF.FLG");
+    for (const char* letter : {"0001.001", "0002.001", "0003.001"}) write(root / "MAIL" / letter, "letter");
+    purge_install_watch = [&](const char* done) {
+      if (done == step) throw Killed{};
+    };
+    type("NLee\rN");
+    try {
+      mass_delete_users(s);
+    } catch (const Killed&) {
+    }
+    purge_install_watch = nullptr;
+    clock.pending.clear();
+    const std::string users = read(root / "USERFILE.DAT");
+    const bool replaced = users != before;
+    EXPECT_EQ(replaced, step != "UFORIG.DAT written");
+    if (step.empty()) after = users;
+    if (!after.empty()) EXPECT_EQ(users, after);
+    EXPECT_EQ(read(root / "UFORIG.DAT"), before);
+    const auto letters = mail_files();
+    // Letters go only once their owners are gone from the user file; Cy's
+    // stay whatever happens.
+    if (!replaced) EXPECT_EQ(letters.size(), 3u);
+    EXPECT_EQ(letters.back(), "0003.001");
+    EXPECT_EQ(has("SORTUF.FLG"), step.empty());
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{" ", " ", "Cy Dale"}));
+  EXPECT_EQ(mail_files(), std::vector<std::string>{"0003.001"});
+}
+
+TEST_F(PurgeTest, TheGuestTheSysopAndTheCallerOnLineAreNeverPurged) {
+  // An ordinary caller's call: the sysop pressed his menu key.
+  s.st.sysop_session = FALSE_FLAG;
+  s.st.caller_name = "Ann Lee";
+  s.st.caller_record_number = 3;
+  write_user_file({user_lines("Guest User"), user_lines("PAT SYSOP"), user_lines("Ann Lee"), user_lines("Bob Ray"),
+                   user_lines("Ann Lee Two")});
+  purge("M7\rN");
+  EXPECT_EQ(names(), (std::vector<std::string>{"Guest User", "PAT SYSOP", "Ann Lee", " ", " "}));
+  for (const char* kept : {"Guest User", "PAT SYSOP", "Ann Lee"})
+    EXPECT_NE(screen().find(std::string("\r\n") + kept + "'s Userfile NOT deleted\r\n"), std::string::npos) << kept;
+  EXPECT_EQ(count_of("Deleting Userfile #"), 2u);
 }
 
 }  // namespace

@@ -56,6 +56,18 @@ TEST_F(AddDeleteTest, ANewUserGoesIntoTheFirstFreeRecord) {
   EXPECT_EQ(out().find("secret"), std::string::npos);
 }
 
+TEST_F(AddDeleteTest, ANameAlreadyTakenIsRefusedAsAtTheSignUp) {
+  write_user_file({user_lines("Ann Lee")});
+  // A member in other capitals, the sysop and the guest, then a free name.
+  add("ann lee\rpat sysop\rguest caller\r" + kNewUser + "1999\r2\rY");
+  for (const char* name : {"Ann Lee", "Pat Sysop", "Guest Caller"})
+    EXPECT_NE(screen().find(std::string(name) + " is already in the userfile."), std::string::npos) << name;
+  const auto after = user_file();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0][0], "Ann Lee");
+  EXPECT_EQ(after[1][0], "New User");
+}
+
 TEST_F(AddDeleteTest, AFullFileGrowsByOneRecord) {
   write_user_file({user_lines("Ann Lee")});
   // Typed over: the ratio and the time limit.

@@ -42,7 +42,8 @@ TEST_F(CalculatorTest, AnswersBuildTheLevel) {
     std::string present, keys, level;
   } cases[] = {
       {9, "0", std::string(15, 'Y'), "32767"},
-      {9, "-1", enters(15), "32767"},             // a pending application holds every bit
+      {9, "-1", enters(15), "0"},                 // a pending application holds no bit
+      {10, "-1", enters(3), "0"},
       {9, "32767", "NYA" + enters(12), "32762"},  // Abort adds nothing and goes on
       {9, "7.6", enters(15), "8"},                // the present level is rounded
       {10, "5", enters(3), "5"},                  // three sections, three questions
@@ -57,6 +58,14 @@ TEST_F(CalculatorTest, AnswersBuildTheLevel) {
                           "Utilities Xfer Access (N/y)? > No\r\nMail Archive Xfer Access (N/y)? > Yes\r\n"
                           "Xfer Level: 5\r\n"),
             std::string::npos);
+}
+
+TEST_F(CalculatorTest, APendingApplicationsListShowsNoBit) {
+  s.st.work_record[9] = "-1";
+  Text answer = "?";
+  EXPECT_TRUE(run_level_calculator(s, 9, answer));
+  EXPECT_NE(screen().find("MB/Misc Level-1 Access: \r\nB1 Msg Base - No\r\n"), std::string::npos);
+  EXPECT_EQ(count_of(" - Yes"), 0u);
 }
 
 TEST_F(CalculatorTest, TheListShowsEveryBit) {

@@ -117,6 +117,25 @@ TEST_F(EditTest, TheComputerTypeIsANameAsListedOrItsNumber) {
   EXPECT_EQ(user_file()[0][23], "Amiga");
 }
 
+TEST_F(EditTest, WithoutComputerTypesTheLastFieldIsNotAsked) {
+  s.st.computer_type_count = 0;
+  write_user_file({user_lines("Ann Lee", {{24, "Amiga"}})});
+  edit(1, enters(23) + "Y");
+  EXPECT_EQ(user_file()[0][23], "Amiga");
+  EXPECT_NE(screen().find("Correct (Y/n/abort)? > Yes"), std::string::npos);
+  EXPECT_EQ(count_of("Enter number that best describes users computer..."), 0u);
+  // The add and the search by type have nothing to ask either.
+  s.st.work_record[24] = "Amiga";
+  type("New User\r1 Elm St\rDayton\roh\r45402\r937\r5551234\rsecret\r15\r3\r" + enters(12) + "1999\rY");
+  run(add_user);
+  ASSERT_EQ(user_file().size(), 2u);
+  EXPECT_EQ(user_file()[1][23], "");
+  type("C\r");
+  run(find_users);
+  EXPECT_EQ(count_of("Invalid command!"), 1u);
+  EXPECT_EQ(count_of("Select Search Criteria > "), 2u);
+}
+
 TEST_F(EditTest, TheAccessChangeIsOfferedWhenTheBoardAllowsIt) {
   online_update_switch(s.st) = "YES";
   write_user_file({user_lines("Ann Lee", {{9, "7"}})});

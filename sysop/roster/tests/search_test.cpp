@@ -111,6 +111,14 @@ TEST_F(SearchTest, LevelsMatchTheirNumericValue) {
   EXPECT_EQ(shown(), (std::vector<int>{4}));
 }
 
+TEST_F(SearchTest, OnlyADeletedRecordIsPassedOver) {
+  // A record whose name line is empty is still a record to find.
+  write_user_file({blank_lines(), user_lines(""), user_lines("Ann Lee")});
+  find("M7\rNN");
+  EXPECT_EQ(shown(), (std::vector<int>{2, 3}));
+  EXPECT_EQ(total(), " 2");
+}
+
 TEST_F(SearchTest, ComputerTypeIsChosenByNumber) {
   write_user_file({user_lines("Amy Amiga", {{24, "Amiga"}}), user_lines("Len Linux")});
   find("CAmiga\r0\r3\rN");
