@@ -84,6 +84,7 @@ struct NewestFirstLog {
 // left empty. A log that is there but cannot be read is left as it was.
 // 0 or the board's error number.
 int rewrite_newest_first(Session& s, const NewestFirstLog& log, const std::function<Text()>& new_line);
+
 // Random-access opens (created when missing). A failed open goes to the
 // error trap and gives a closed file.
 files::RecordFile open_user_file(Session& s);
