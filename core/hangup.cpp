@@ -111,19 +111,11 @@ bool call_is_recorded(const Session& s) {
 }
 
 void write_caller_log(Session& s) {
-  for (auto& l : s.st.editor_lines) l.clear();
   local_write(s, colour(s, 3) + "Updating Caller Log... ");
-  const std::string name = board_file(s, "CALLER.LOG");
-  int err = 0;
-  const auto old = files::read_lines(name, &err);
-  refresh_date_text(s);
-  std::string out = caller_log_line(s) + "\r\n";
-  if (old) {
-    const std::size_t keep = static_cast<std::size_t>(s.st.log_keep_lines > 0 ? s.st.log_keep_lines : 100) + 1;
-    for (std::size_t i = 0; i < old->size() && i < keep; ++i)
-      if ((*old)[i].size() > 30) out += (*old)[i] + "\r\n";
-  }
-  if (int e = files::write_atomic(name, out)) throw BoardError(e);
+  NewestFirstLog log;
+  log.name = board_file(s, "CALLER.LOG");
+  log.keep = static_cast<std::size_t>(s.st.log_keep_lines > 0 ? s.st.log_keep_lines : 100) + 1;
+  if (int e = rewrite_newest_first(s, log, [&] { return caller_log_line(s); })) throw BoardError(e);
   local_write(s, s.st.crlf);
 }
 

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/output.h"
 #include "core/text_util.h"
+#include "core/timekeeping.h"
 
 namespace tw {
 
@@ -96,6 +97,26 @@ bool open_file_for_output(Session& s, const std::vector<Text>& lines) {
     bytes += CRLF;
   }
   return under_trap(s, [&] { return files::write_atomic(s.st.file_name, bytes); }) == 0;
+}
+
+int rewrite_newest_first(Session& s, const NewestFirstLog& log, const std::function<Text()>& new_line) {
+  constexpr std::size_t kShortestKept = 31;
+  // Whatever a program left in the buffer belongs to no log, and the log's
+  // own lines are not left in it for the next program.
+  for (auto& l : s.st.editor_lines) l.clear();
+  int error = 0;
+  const auto old = files::read_lines(log.name, &error);
+  if (!old && error != ERR_FILE_NOT_FOUND) return error ? error : int{ERR_FILE_NOT_FOUND};
+  refresh_date_text(s);
+  std::string bytes = new_line() + CRLF;
+  const std::size_t count = old ? std::min(old->size(), log.keep) : 0;
+  for (std::size_t n = 0; n < count; ++n) {
+    const Text& line = (*old)[n];
+    if (log.stop_at_empty && line.empty()) break;
+    if (line.size() < kShortestKept) continue;
+    bytes += (log.width ? line.substr(0, log.width) : line) + CRLF;
+  }
+  return files::write_atomic(log.name, bytes);
 }
 
 files::RecordFile open_user_file(Session& s) {

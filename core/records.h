@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,21 @@ std::string board_file(const Session& s, const Text& name);
 // trap). true when the file was read / written.
 bool open_file_for_input(Session& s, std::vector<Text>& lines);
 bool open_file_for_output(Session& s, const std::vector<Text>& lines);
+
+// A log kept newest first (CALLER.LOG, XFER.LOG, TMUSE.LOG).
+struct NewestFirstLog {
+  Text name;                   // the file's board name
+  std::size_t keep = 0;        // old lines read, at most
+  bool stop_at_empty = false;  // an empty old line ends the old lines
+  std::size_t width = 0;       // old lines cut to this; 0: kept whole
+};
+// Rewrites the log as new_line (called once the old lines are read and
+// the date and time refreshed), then the old lines read from the file, in
+// order, those of 30 characters or fewer dropped. The editor buffer is
+// left empty. A log that is there but cannot be read is left as it was.
+// 0 or the board's error number.
+int rewrite_newest_first(Session& s, const NewestFirstLog& log, const std::function<Text()>& new_line);
+
 // Random-access opens (created when missing). A failed open goes to the
 // error trap and gives a closed file.
 files::RecordFile open_user_file(Session& s);

@@ -63,6 +63,8 @@ void run_suggestion_box(Session& s) {
   if (st.output_aborted) return;
   refresh_date_text(s);
   append_board_file(s, "SUGGESTN.BOX", st.today + "\r\n\r\n" + editor_text(s));
+  // The box is confidential: nothing of it stays for the next program.
+  clear_editor_buffer(s);
 }
 
 Text graffiti_title(const Session& s) {

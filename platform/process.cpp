@@ -49,6 +49,18 @@ std::vector<char*> c_args(const std::vector<std::string>& args) {
   return v;
 }
 
+// The board ignores SIGPIPE for its line; a tool gets the usual default.
+void tool_spawn_attributes(posix_spawnattr_t& attr) {
+  posix_spawnattr_init(&attr);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
 }  // namespace
 
 int exec_program(const std::string& path, const std::vector<std::string>& args,
@@ -77,16 +89,8 @@ int run_tool(const std::vector<std::string>& argv, const std::string& stdout_pat
   int out_flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
   posix_spawn_file_actions_addopen(&actions, 1, stdout_path.empty() ? "/dev/null" : stdout_path.c_str(),
                                    stdout_path.empty() ? O_WRONLY : out_flags, 0666);
-  // The board ignores SIGPIPE for its line; a tool gets the usual default.
   posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  tool_spawn_attributes(attr);
   auto cargs = c_args(argv);
   pid_t pid = 0;
   bool by_path = search_path && argv[0].find('/') == std::string::npos;
@@ -101,6 +105,73 @@ int run_tool(const std::vector<std::string>& argv, const std::string& stdout_pat
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+ToolLines::ToolLines(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return;
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawnattr_t attr;
+  tool_spawn_attributes(attr);
+  auto cargs = c_args(argv);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, &attr, cargs.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[1]);
+  if (rc != 0) {
+    ::close(pipe_fds[0]);
+    return;
+  }
+  fd_ = pipe_fds[0];
+  pid_ = pid;
+}
+
+ToolLines::~ToolLines() {
+  if (fd_ >= 0) ::close(fd_);
+  if (pid_ <= 0) return;
+  // A tool with more to say stops at its next write; one that is busy
+  // without writing is stopped outright.
+  if (!ended_) ::kill(pid_, SIGTERM);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool ToolLines::next_line(std::string& line, std::size_t max_length) {
+  if (max_length == 0) max_length = 1;
+  for (;;) {
+    const std::size_t lf = pending_.find('\n');
+    const std::size_t text_end = lf != std::string::npos && lf > 0 && pending_[lf - 1] == '\r' ? lf - 1 : lf;
+    if (lf != std::string::npos && text_end <= max_length) {
+      line = pending_.substr(0, text_end);
+      pending_.erase(0, lf + 1);
+      return true;
+    }
+    if (pending_.size() > max_length + 1) {
+      line = pending_.substr(0, max_length);
+      pending_.erase(0, max_length);
+      return true;
+    }
+    if (ended_ || fd_ < 0) {
+      if (pending_.empty()) return false;
+      line.swap(pending_);
+      pending_.clear();
+      return true;
+    }
+    char buf[4096];
+    const ssize_t got = ::read(fd_, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ended_ = true;
+      continue;
+    }
+    pending_.append(buf, static_cast<std::size_t>(got));
+  }
 }
 
 int run_shell(const std::string& command_line, const std::string& stdout_path, bool append) {

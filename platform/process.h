@@ -4,6 +4,7 @@
 // start-up command, the event file, the message programs) go to /bin/sh.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,28 @@ int exec_program(const std::string& path, const std::vector<std::string>& args,
 // is empty; stdout_path (a Linux path) empty: output goes to /dev/null.
 int run_tool(const std::vector<std::string>& argv, const std::string& stdout_path = {},
              bool append = false, bool search_path = false);
+
+// A tool run by argv (as run_tool) with its standard output read a line
+// at a time as it comes, so that only what is read is ever made: a tool
+// still running when the reader is done is stopped.
+class ToolLines {
+ public:
+  explicit ToolLines(const std::vector<std::string>& argv);
+  ~ToolLines();
+  ToolLines(const ToolLines&) = delete;
+  ToolLines& operator=(const ToolLines&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // The next line without its CR LF (or LF); a line longer than max_length
+  // comes in pieces of max_length. false at the end of the output.
+  bool next_line(std::string& line, std::size_t max_length);
+
+ private:
+  int fd_ = -1;
+  int pid_ = 0;
+  std::string pending_;
+  bool ended_ = false;
+};
 
 // Runs a sysop-configured command line through /bin/sh -c.
 int run_shell(const std::string& command_line, const std::string& stdout_path = {},

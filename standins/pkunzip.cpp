@@ -2,9 +2,11 @@
 // extracts members into a directory ("-x", or no option). The listing's
 // columns are the ones the archive viewer reads: length in 1-7, date in
 // 31-38, name from 48, "Name" and "----" at 48 on the heading and rules,
-// and a blank at 48 on the totals line.
+// and a blank at 48 on the totals line. A member that would leave the
+// target's disk without its margin is not extracted (status 50, disk full).
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -199,7 +201,30 @@ std::string refusal(zip_t* z, const Member& m) {
   return {};
 }
 
+// Room kept free on the target's disk after any member: the board still
+// has to write its logs and pack the member again.
+constexpr zip_uint64_t SPACE_MARGIN = 16ull * 1024 * 1024;
+// PKUNZIP's exit status for a disk that cannot take the member.
+constexpr int DISK_FULL_STATUS = 50;
+const char* const NO_ROOM = "not enough disk space";
+
+// What may be written into the directory: its free space less the margin.
+zip_uint64_t room_in(int dirfd) {
+  struct statvfs v{};
+  if (::fstatvfs(dirfd, &v) != 0) return 0;
+  const zip_uint64_t free = static_cast<zip_uint64_t>(v.f_bavail) * v.f_frsize;
+  return free > SPACE_MARGIN ? free - SPACE_MARGIN : 0;
+}
+
 bool write_member(zip_t* z, const Member& m, int dirfd, std::string* why) {
+  // The size the archive states is checked before anything is written, and
+  // the bytes as they come: a member that unpacks to more than it states
+  // is no member.
+  const zip_uint64_t room = room_in(dirfd);
+  if (m.size > room) {
+    *why = NO_ROOM;
+    return false;
+  }
   zip_file_t* f = zip_fopen_index(z, m.index, 0);
   if (!f) {
     *why = zip_error_strerror(zip_get_error(z));
@@ -220,7 +245,14 @@ bool write_member(zip_t* z, const Member& m, int dirfd, std::string* why) {
   bool ok = true;
   char buf[16384];
   zip_int64_t got;
+  zip_uint64_t written = 0;
   while (ok && (got = zip_fread(f, buf, sizeof buf)) > 0) {
+    written += static_cast<zip_uint64_t>(got);
+    if (written > m.size || written > room) {
+      *why = written > room ? NO_ROOM : "bad archive data";
+      ok = false;
+      break;
+    }
     const char* p = buf;
     std::size_t left = static_cast<std::size_t>(got);
     while (left > 0) {
@@ -282,7 +314,7 @@ int extract(zip_t* z, const std::vector<std::string>& patterns, const std::strin
       out += "  Extracting: " + upper(m.name) + CRLF;
     } else {
       out += "  Refused: " + shown_name(m.name) + " (" + why + ")" + CRLF;
-      status = 1;
+      if (status != DISK_FULL_STATUS) status = why == NO_ROOM ? DISK_FULL_STATUS : 1;
     }
   }
   ::close(dirfd);

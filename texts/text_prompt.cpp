@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -25,8 +26,6 @@ namespace tw {
 namespace {
 
 constexpr char KEY_CTRL_C = 3;
-// Old log lines this short are dropped at a rewrite.
-constexpr std::size_t SHORTEST_KEPT_LOG_LINE = 31;
 constexpr std::size_t LOG_BUFFER_LINES = 500;
 
 // A text in the text directory; without one configured, in the current
@@ -57,22 +56,12 @@ Text padded(const Text& field, std::size_t width) {
 void write_usage_line(Session& s, const std::function<Text()>& new_line) {
   auto& st = s.st;
   st.last_error = 0;
-  st.file_name = board_file(s, "TMUSE.LOG");
-  std::vector<Text> old;
-  open_file_for_input(s, old);
-  for (std::size_t n = 1; n <= LOG_BUFFER_LINES && n <= old.size(); ++n) st.editor_lines[n] = old[n - 1];
-  refresh_date_text(s);
-  std::vector<Text> lines;
-  lines.push_back(new_line());
-  const long long keep = 5LL * st.log_keep_lines;
-  for (std::size_t n = 1; n <= LOG_BUFFER_LINES && static_cast<long long>(n) <= keep; ++n) {
-    const Text& l = st.editor_lines[n];
-    if (l.empty()) break;
-    if (l.size() >= SHORTEST_KEPT_LOG_LINE) lines.push_back(l);
-  }
-  st.file_name = board_file(s, "TMUSE.LOG");
-  open_file_for_output(s, lines);
-  for (Text& l : st.editor_lines) l.clear();
+  NewestFirstLog log;
+  log.name = board_file(s, "TMUSE.LOG");
+  log.keep = std::min<std::size_t>(LOG_BUFFER_LINES, static_cast<std::size_t>(std::max(5LL * st.log_keep_lines, 0LL)));
+  log.stop_at_empty = true;
+  st.file_name = log.name;
+  trapped(s, [&] { return rewrite_newest_first(s, log, new_line); });
 }
 
 }  // namespace

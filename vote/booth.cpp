@@ -205,6 +205,8 @@ void show_voting_statistics(Session& s, Booth& b) {
   s.st.line_count = 1;
   b.show_statistics = true;
   list_ballot_issues(s, b);
+  // The booth file holds issues this caller may not see.
+  clear_editor_buffer(s);
   print_line(s, s.st.crlf + colour(s, 5) + "Issues:" + colour(s, 7) + number_as_printed(b.issues_shown));
   b.show_statistics = false;
 }

@@ -53,7 +53,9 @@ Text with_count(const Text& line, long long count) {
 
 int choice_percent(long long count, long long total) {
   if (count == 0 || total <= 0) return 0;
-  return static_cast<int>(std::floor(static_cast<double>(count) / static_cast<double>(total) * 100.0));
+  // In integers: a quotient in floating point lands just under a whole
+  // percentage (29 of 100 would show 28).
+  return static_cast<int>(count * 100 / total);
 }
 
 Text choice_display_line(const Session& s, int choice, const Text& line, long long total) {

@@ -1,6 +1,7 @@
 // The sysop's booth commands: a directory listing, loading a file into the
 // line editor and saving it back, and the vote-file adjustment after an
 // issue was added to or deleted from the booth file.
+#include <algorithm>
 #include <functional>
 
 #include "core/config_items.h"
@@ -30,14 +31,67 @@ bool holds_control_char(const Text& t) {
   return false;
 }
 
+// A name without the board directory in front (the booth offers full
+// names there); the board directory's own name may hold a "/" of the host.
+Text without_board_dir(const Session& s, const Text& name) {
+  const Text prefix = upper_case_text(board_dir(s.st) + "\\");
+  if (trim_and_squeeze(board_dir(s.st)).empty() || !upper_case_text(name).starts_with(prefix)) return name;
+  return name.substr(prefix.size());
+}
+
+// The plain name a reply gives in the board directory; "" for anything
+// that names another place (a drive, a directory, a parent).
+Text board_dir_name(const Session& s, const Text& reply) {
+  const Text name = without_board_dir(s, reply);
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != Text::npos) return "";
+  return name;
+}
+
+void say_not_in_board_dir(Session& s, const Text& reply) {
+  print_line(s, s.st.crlf + colour(s, 1) + s.st.quote_char + reply + s.st.quote_char + " is not in the board directory.");
+}
+
+// The filespec as the lister's words, as the command interpreter and the
+// lister split it: at blanks, and before every "/" that starts a switch
+// ("*.DAT/W" as "*.DAT /W"); each name taken in the board directory. false
+// when a name is not a plain name there or a switch is not one letter.
+bool lister_arguments(const Session& s, const Text& filespec, std::vector<std::string>& args) {
+  bool named = false;
+  std::size_t at = 0;
+  while ((at = filespec.find_first_not_of(' ', at)) != Text::npos) {
+    const std::size_t end = std::min(filespec.find(' ', at), filespec.size());
+    const Text word = without_board_dir(s, filespec.substr(at, end - at));
+    at = end;
+    std::size_t slash = word.find('/');
+    if (slash != 0) {
+      const Text plain = board_dir_name(s, word.substr(0, slash));
+      if (plain.empty()) return false;
+      args.push_back(board_file(s, plain));
+      named = true;
+    }
+    while (slash != Text::npos) {
+      const std::size_t next = word.find('/', slash + 1);
+      const Text option = word.substr(slash, next == Text::npos ? Text::npos : next - slash);
+      // A switch is one letter; anything longer would name a place.
+      if (option.size() != 2 || option[1] < 'A' || option[1] > 'Z') return false;
+      args.push_back(option);
+      slash = next;
+    }
+  }
+  if (!named) args.insert(args.begin(), board_file(s, "*.*"));
+  return true;
+}
+
 // The lister's output in TEMP. The lister runs by argv, never through a
 // shell; one that is not there says so in the listing, as the command
 // interpreter would.
-void list_directory(Session& s, const Text& filespec) {
+void list_directory(Session& s, const std::vector<std::string>& args) {
   const Text lister = s.st.ansi_mode == 0 ? "DIR" : "DR";
   const std::string listing = files::resolve(kListingFile);
   const std::string path = resolve_program(s, lister);
-  if (path.empty() || proc::run_tool({path, filespec}, listing) < 0)
+  std::vector<std::string> argv{path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  if (path.empty() || proc::run_tool(argv, listing) < 0)
     (void)files::write_atomic(listing, "Bad command or file name\r\n");
 }
 
@@ -113,9 +167,14 @@ void show_disk_directory(Session& s) {
   const Text filespec = st.reply;
   // Pipes and redirections name no files; Ctrl-C cancels.
   if (filespec.empty() || filespec.find_first_of("|<>") != Text::npos || holds_control_char(filespec)) return;
+  std::vector<std::string> args;
+  if (!lister_arguments(s, filespec, args)) {
+    say_not_in_board_dir(s, filespec);
+    return;
+  }
 
   clear_screen(s);
-  list_directory(s, filespec);
+  list_directory(s, args);
   st.file_name = kListingFile;
   show_text_file(s);
   (void)files::remove_file(kListingFile);
@@ -133,21 +192,34 @@ void load_booth_file(Session& s) {
   if (st.reply.empty() || static_cast<unsigned char>(st.reply[0]) < '!') return;
 
   const Text name = upper_case_text(st.reply);
+  const Text plain = board_dir_name(s, name);
+  if (plain.empty()) {
+    say_not_in_board_dir(s, name);
+    return;
+  }
   st.file_name = name;
   // Whatever keeps the file from being read (missing, a directory, no
   // permission) reads as not found: a mistyped name never ends the call.
-  auto file = files::read_lines(name);
+  auto file = files::read_lines(board_file(s, plain));
   if (!file) {
     print_line(s, colour(s, 1) + st.crlf + st.quote_char + name + st.quote_char + " " + not_found_text(st));
+    return;
+  }
+  // Saved back, a file the editor cannot hold whole would lose the rest.
+  const bool fits = file->size() <= static_cast<std::size_t>(BOOTH_BUFFER_LINES) &&
+                    std::all_of(file->begin(), file->end(), [](const Text& l) { return l.size() <= LOADED_LINE_WIDTH; });
+  if (!fits) {
+    print_line(s, st.crlf + colour(s, 1) + st.quote_char + name + st.quote_char + " is too big to edit: " +
+                      plain_number(BOOTH_BUFFER_LINES) + " lines of " + plain_number(LOADED_LINE_WIDTH) +
+                      " characters at most.");
     return;
   }
   print_text(s, st.crlf + colour(s, 5) + "Loading " + st.quote_char + name + st.quote_char);
   clear_editor_buffer(s);
   int loaded = 0;
   for (const Text& line : *file) {
-    if (loaded == BOOTH_BUFFER_LINES) break;
     // An empty line would end the editor's text.
-    st.editor_lines[static_cast<std::size_t>(++loaded)] = line.empty() ? Text(" ") : line.substr(0, LOADED_LINE_WIDTH);
+    st.editor_lines[static_cast<std::size_t>(++loaded)] = line.empty() ? Text(" ") : line;
   }
   print_line(s, colour(s, 3) + number_as_printed(loaded) + " lines loaded.");
 
@@ -165,7 +237,9 @@ void load_booth_file(Session& s) {
   std::vector<Text> text;
   for (int i = 1; i <= BOOTH_BUFFER_LINES && !st.editor_lines[static_cast<std::size_t>(i)].empty(); ++i)
     text.push_back(st.editor_lines[static_cast<std::size_t>(i)]);
+  st.file_name = board_file(s, plain);
   const bool saved = open_file_for_output(s, text);
+  st.file_name = name;
   clear_editor_buffer(s);
   // A save that failed is not reported as done, and the vote file is
   // left alone.

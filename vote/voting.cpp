@@ -9,6 +9,7 @@
 #include "core/input.h"
 #include "core/output.h"
 #include "core/text_util.h"
+#include "mail/editor.h"
 #include "vote/ballots.h"
 
 namespace tw {
@@ -113,6 +114,9 @@ int choose_and_confirm(Session& s, LoadedIssue& issue, int old_vote) {
 
 void vote_on_issue(Session& s, Booth& b) {
   const int n = choose_issue(s, b);
+  // The list left the whole booth file in the buffer, issues this caller
+  // may not see included.
+  clear_editor_buffer(s);
   if (n == 0) return;
 
   std::vector<Text> vote_lines;

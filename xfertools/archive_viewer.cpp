@@ -55,14 +55,34 @@ Text trimmed(const Text& t) {
 
 Text tmp_name(const Session& s) { return board_file(s, "TMP"); }
 
-// PKUNZIP with its output in TMP (or nowhere); nothing runs when the
-// archiver is not on the board, which shows up as a missing TMP.
-void run_pkunzip(Session& s, const std::vector<std::string>& args, bool into_tmp) {
+// PKUNZIP's command line; empty when the archiver is not on the board.
+std::vector<std::string> pkunzip_argv(Session& s, const std::vector<std::string>& args) {
   const std::string pkunzip = resolve_program(s, "PKUNZIP");
-  if (pkunzip.empty()) return;
+  if (pkunzip.empty()) return {};
   std::vector<std::string> argv{pkunzip};
   argv.insert(argv.end(), args.begin(), args.end());
-  proc::run_tool(argv, into_tmp ? files::resolve(tmp_name(s)) : std::string());
+  return argv;
+}
+
+// PKUNZIP with its output in TMP (or nowhere): its exit status, -1 when it
+// did not run. Nothing runs when the archiver is not on the board, which
+// shows up as a missing TMP.
+int run_pkunzip(Session& s, const std::vector<std::string>& args, bool into_tmp) {
+  const std::vector<std::string> argv = pkunzip_argv(s, args);
+  if (argv.empty()) return -1;
+  return proc::run_tool(argv, into_tmp ? files::resolve(tmp_name(s)) : std::string());
+}
+
+// PKUNZIP's status for a disk too full to take the member.
+constexpr int PKUNZIP_DISK_FULL = 50;
+// A viewed line longer than this comes in pieces: a member of one endless
+// line is still shown page by page.
+constexpr std::size_t VIEW_LINE_PIECE = 4096;
+
+void report_missing_tmp(Session& s) {
+  auto& st = s.st;
+  print_line(s, st.quote_char + upper_case_text(tmp_name(s)) + st.quote_char + " " + not_found_text(st));
+  st.output_aborted = TRUE_FLAG;
 }
 
 // TMP's lines, or the not-found report with output_aborted set.
@@ -73,7 +93,7 @@ bool open_tmp(Session& s, std::vector<Text>& lines) {
   open_file_for_input(s, lines);
   if (st.last_error == 0) return true;
   if (st.last_error == ERR_FILE_NOT_FOUND)
-    print_line(s, st.quote_char + upper_case_text(st.file_name) + st.quote_char + " " + not_found_text(st));
+    report_missing_tmp(s);
   else if (st.last_error == ERR_BAD_FILE_NAME)
     print_line(s, not_found_text(st));
   st.output_aborted = TRUE_FLAG;
@@ -233,32 +253,41 @@ Next run_archive_command(Session& s, ArcPeek& a) {
   if (a.extract) {
     ++st.rezip_count;
     a.download_name = zip_name_prefix(st).substr(0, 6) + plain_number(st.rezip_count);
-    run_pkunzip(s, {"-x", archive_path(st), member, work_dir(st)}, false);
+    // The archiver extracts nothing that would leave the disk without room.
+    if (run_pkunzip(s, {"-x", archive_path(st), member, work_dir(st)}, false) == PKUNZIP_DISK_FULL) {
+      print_line(s, st.crlf + colour(s, 1) + member + " is too big to extract: not enough disk space.");
+      wait_seconds(s, 3);
+      return Next::StartOver;
+    }
     extracted_member(st) = member;
     return download_extracted_member(s, a);
   }
-  run_pkunzip(s, {"-c", archive_path(st), member}, true);
-  show_viewed_member(s);
+  show_viewed_member(s, member);
   return Next::ClosingQuestion;
 }
 
-void show_viewed_member(Session& s) {
+void show_viewed_member(Session& s, const Text& member) {
   auto& st = s.st;
   st.line_count = 1;
   st.output_aborted = FALSE_FLAG;
   st.next_message_allowed = FALSE_FLAG;
-  std::vector<Text> lines;
-  if (!open_tmp(s, lines)) return;
+  // The member comes straight from the archiver as the caller pages
+  // through it: nothing of it goes to disk, and no more of it is unpacked
+  // than is shown.
+  proc::ToolLines lines(pkunzip_argv(s, {"-c", archive_path(st), member}));
+  if (!lines.started()) {
+    report_missing_tmp(s);
+    return;
+  }
   int number = 0;
-  for (const Text& line : lines) {
-    if (st.output_aborted) break;
+  Text line;
+  while (!st.output_aborted && lines.next_line(line, VIEW_LINE_PIECE)) {
     if (++number > VIEW_HEADING_LINES) {
       st.scratch_text = line;
       show_text_line(s);
     }
     if (!st.output_aborted) check_page_break(s);
   }
-  files::remove_file(tmp_name(s));
 }
 
 Next download_extracted_member(Session& s, ArcPeek& a) {

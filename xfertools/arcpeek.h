@@ -42,8 +42,8 @@ Next view_archive_once(Session& s, ArcPeek& a);
 void list_archive(Session& s, ArcPeek& a);
 // The [V]iew, [E]xtract, or [Q]uit prompt and what follows it.
 Next run_archive_command(Session& s, ArcPeek& a);
-// Shows TMP (the output of PKUNZIP -c) from its 8th line.
-void show_viewed_member(Session& s);
+// Shows the output of PKUNZIP -c for the member from its 8th line.
+void show_viewed_member(Session& s, const Text& member);
 // The member extracted into work_dir, then the download.
 Next download_extracted_member(Session& s, ArcPeek& a);
 // The question after a view or an extraction; true for Yes (start over).

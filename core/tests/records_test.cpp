@@ -308,5 +308,44 @@ TEST_F(RecordsTest, SharedTextFileRoutines) {
   EXPECT_EQ(fs::file_size(path("SORTUF.FLG")), 0u);
 }
 
+// The newest-first logs: what another program left in the editor buffer
+// past the old lines is never written, and nothing of the log stays in it.
+TEST_F(RecordsTest, NewestFirstLogWritesOnlyTheLinesReadFromTheFile) {
+  const std::string old1 = "Ann Lee                 27 Dec 26   11:00 am";
+  const std::string old2 = "Bob Brown               26 Dec 26   10:00 am and more";
+  put("TEST.LOG", old1 + "\r\n" + "short\r\n" + old2 + "\r\n");
+  struct Case {
+    const char* what;
+    NewestFirstLog log;
+    std::string after_new_line;
+  };
+  const Case cases[] = {
+      {"all old lines, the short one dropped", {board_file(s, "TEST.LOG"), 100}, old1 + "\r\n" + old2 + "\r\n"},
+      {"at most keep of them", {board_file(s, "TEST.LOG"), 1}, old1 + "\r\n"},
+      {"cut to the width", {board_file(s, "TEST.LOG"), 100, false, 40},
+       old1.substr(0, 40) + "\r\n" + old2.substr(0, 40) + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = slurp("TEST.LOG");
+    for (auto& l : s.st.editor_lines) l = "Issue for the co-sysops only: which evening suits?";
+    EXPECT_EQ(0, rewrite_newest_first(s, c.log, [] { return Text("NEW LINE"); }));
+    EXPECT_EQ("NEW LINE\r\n" + c.after_new_line, slurp("TEST.LOG"));
+    for (const auto& l : s.st.editor_lines) EXPECT_EQ("", l);
+    put("TEST.LOG", before);
+  }
+  // An empty old line ends the old lines where the log says so.
+  put("TEST.LOG", old1 + "\r\n\r\n" + old2 + "\r\n");
+  EXPECT_EQ(0, rewrite_newest_first(s, {board_file(s, "TEST.LOG"), 100, true}, [] { return Text("NEW LINE"); }));
+  EXPECT_EQ("NEW LINE\r\n" + old1 + "\r\n", slurp("TEST.LOG"));
+  // A missing log starts with the new line; one that cannot be read is
+  // left as it was.
+  EXPECT_EQ(0, rewrite_newest_first(s, {board_file(s, "NEW.LOG"), 100}, [] { return Text("NEW LINE"); }));
+  EXPECT_EQ("NEW LINE\r\n", slurp("NEW.LOG"));
+  fs::create_directory(path("DIR.LOG"));
+  EXPECT_NE(0, rewrite_newest_first(s, {board_file(s, "DIR.LOG"), 100}, [] { return Text("NEW LINE"); }));
+  EXPECT_TRUE(fs::is_directory(path("DIR.LOG")));
+}
+
 }  // namespace
 }  // namespace tw

@@ -74,5 +74,26 @@ TEST(ExecProgram, KeepsOnlyTheNamedDescriptors) {
   close(dropped);
 }
 
+TEST(ToolLines, ReadsLinesAsTheyComeInPiecesAndStopsAToolThatWouldNotEnd) {
+  {
+    ToolLines t({"/bin/sh", "-c", "printf 'one\\r\\ntwo\\nabcd\\r\\nabcdefghij'"});
+    ASSERT_TRUE(t.started());
+    std::vector<std::string> got;
+    std::string line;
+    while (t.next_line(line, 4)) got.push_back(line);
+    EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "abcd", "abcd", "efgh", "ij"}));
+  }
+  {
+    // Only what is read is made: the reader's end stops the tool.
+    ToolLines endless({"/bin/sh", "-c", "while :; do echo y; done"});
+    std::string line;
+    ASSERT_TRUE(endless.next_line(line, 80));
+    EXPECT_EQ(line, "y");
+  }
+  EXPECT_FALSE(ToolLines({"/nonexistent/tool"}).started());
+  std::string line;
+  EXPECT_FALSE(ToolLines({}).next_line(line, 80));
+}
+
 }  // namespace
 }  // namespace tw::proc

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "standins/tests/bomb_zip.h"
 #include "standins/tests/tool_run.h"
 
 namespace tw::testing {
@@ -197,6 +198,31 @@ TEST(Pkunzip, ExtractsOneNamedMemberOrTheWholeArchive) {
   ToolRun lost = run_tool("PKUNZIP", {"-x", d / "DOCS.ZIP", "README.DOC", d / "NOWHERE"}, d.path());
   EXPECT_NE(lost.status, 0);
   EXPECT_FALSE(fs::exists(d / "README.DOC"));
+}
+
+// A zip bomb: a member the disk cannot take is refused before a byte of it
+// is written (PKUNZIP's disk-full status), and one that unpacks to more
+// than it states stops where it lied.
+TEST(Pkunzip, ExtractsNoMemberTheDiskCannotTakeOrThatOutgrowsItsSize) {
+  struct Case {
+    const char* what;
+    std::uint64_t stated;
+    int status;
+    const char* refusal;
+  } cases[] = {
+      {"a petabyte stated", 1ull << 50, 50, "Refused: BOMB.TXT (not enough disk space)"},
+      {"a kilobyte stated, 26 megabytes unpacked", 1000, 1, "Refused: BOMB.TXT ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    fs::create_directory(d / "WORK");
+    write_bomb_zip(d / "BOMB.ZIP", "BOMB.TXT", 100000, c.stated);
+    ToolRun r = run_tool("PKUNZIP", {"-x", d / "BOMB.ZIP", "BOMB.TXT", d / "WORK"}, d.path());
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.refusal), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(d / "WORK"));
+  }
 }
 
 TEST(Pkzip, MoveCreatesReplacesAndDeletesTheSourcesAfterwards) {

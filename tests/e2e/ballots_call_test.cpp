@@ -1,8 +1,9 @@
 // BALLOTS end to end: a member goes from MAIN's menu into the voting
 // booth, reads the statistics of the sample board's issues, votes, leaves
 // for the message area through MAIN (which finds no POSTHALL), comes back
-// and leaves again with M; and the sysop adjusts the vote file after adding
-// an issue.
+// and leaves again with M; the sysop adjusts the vote file after adding
+// an issue, and lists the booth's files through the board's DIR with a
+// switch, but nothing outside the board directory.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -85,6 +86,28 @@ TEST_F(BallotsScenario, CoSysopAddsAnIssueAndAdjustsTheVoteFile) {
   const std::string adjusted = "John Smith\r\n2\r\n0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";
   EXPECT_EQ(adjusted, board.read_file("USERVOTE.DAT"));
   EXPECT_EQ(adjusted, board.read_file("UV2.DAT"));
+}
+
+TEST_F(BallotsScenario, CoSysopListsTheBoardDirectoryWithASwitchAndNothingElse) {
+  if (auto p = missing_program({"DIR"}); !p.empty()) GTEST_SKIP() << p << " is not built";
+  auto caller = at_main_menu("Ann Lee;cosys");
+  caller->type("V");
+  answer(*caller, kBooth, "D");
+  answer(*caller, "Enter filespec > ", "\x18*.DAT /W\r");
+  ASSERT_TRUE(caller->expect("BALLOTS.DAT"));
+  ASSERT_TRUE(caller->expect(" bytes free"));
+  EXPECT_EQ(std::string::npos, caller->out().plain().find("File not found"));
+
+  answer(*caller, kBooth, "D");
+  answer(*caller, "Enter filespec > *.DAT /W", "\x18..\\*.*\r");
+  ASSERT_TRUE(caller->expect("\"..\\*.*\" is not in the board directory."));
+  answer(*caller, kBooth, "L");
+  answer(*caller, "Load file > ", "\x18/etc/passwd\r");
+  ASSERT_TRUE(caller->expect("\"/ETC/PASSWD\" is not in the board directory."));
+  answer(*caller, kBooth, "Q");
+  ASSERT_TRUE(caller->expect(kMainMenu, 20));
+  caller->drop();
+  EXPECT_EQ("", board.read_file("ERROR.LOG"));
 }
 
 }  // namespace

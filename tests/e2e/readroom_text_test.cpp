@@ -1,7 +1,9 @@
 // READROOM end to end: a caller goes from MAIN's menu to the text
 // section of the sample board, lists the menu, reads a text and one of the
 // sub-menu's, and goes back to MAIN; without the menu file the same call
-// reads a text by name at the fallback prompt.
+// reads a text by name at the fallback prompt. What the vote statistics or
+// the suggestion box left in the shared editor buffer never reaches the
+// usage log.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,6 +41,19 @@ class ReadroomScenario : public BoardScenario {
     caller.drop();
     EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
   }
+  // From MAIN's menu: the rules read from the text menu, then back at the
+  // menu; TMUSE.LOG, which the board starts without, must hold that read alone.
+  void read_the_rules_alone(Caller& caller) {
+    answer(caller, kMainMenu, "T");
+    answer(caller, "Select File By Letter > ", "A");
+    ASSERT_TRUE(caller.expect("The Rules of Tarn Wave BBS"));
+    answer(caller, "Select File By Letter > ", "M");
+    ASSERT_TRUE(caller.expect(kMainMenu, 20));
+    caller.drop();
+    const std::string log = board.read_file("TMUSE.LOG");
+    EXPECT_EQ(log.rfind("RULES      John Smith", 0), 0u) << log;
+    EXPECT_EQ(log.find("\r\n"), log.size() - 2) << log;
+  }
 };
 
 TEST_F(ReadroomScenario, CallerReadsFromTheMenuAndItsSubMenuAndGoesBack) {
@@ -67,6 +82,29 @@ TEST_F(ReadroomScenario, CallerReadsFromTheMenuAndItsSubMenuAndGoesBack) {
   EXPECT_EQ(log.rfind("TRANSFER   John Smith", 0), 0u) << log;
   EXPECT_NE(log.find("\r\nRULES      John Smith"), std::string::npos) << log;
   EXPECT_EQ(board.read_file("ERROR.LOG"), "");
+}
+
+TEST_F(ReadroomScenario, AReadAfterTheVoteStatisticsLogsTheReadAlone) {
+  if (auto p = missing_program({"BALLOTS"}); !p.empty()) GTEST_SKIP() << p << " is not built";
+  auto caller = at_main_menu("John Smith;secret");
+  caller->type("V");
+  answer(*caller, "VOTING BOOTH > ", "S");
+  ASSERT_TRUE(caller->expect("Issues: 2"));
+  answer(*caller, "VOTING BOOTH > ", "M");
+  read_the_rules_alone(*caller);
+  EXPECT_EQ(std::string::npos, board.read_file("TMUSE.LOG").find("Co-sysop meeting"));
+}
+
+TEST_F(ReadroomScenario, AReadAfterASuggestionLogsTheReadAlone) {
+  const std::string suggestion = "Please demote the co-sysop Ann Lee at once";
+  auto caller = at_main_menu("John Smith;secret");
+  caller->type("$");
+  answer(*caller, "Do you wish to place a suggestion? [Y/n/abort] > ", "Y");
+  answer(*caller, "1  : ", suggestion + "\r\r");
+  answer(*caller, "LINE EDITOR > ", "S");
+  read_the_rules_alone(*caller);
+  EXPECT_NE(std::string::npos, board.read_file("SUGGESTN.BOX").find(suggestion));
+  EXPECT_EQ(std::string::npos, board.read_file("TMUSE.LOG").find("demote"));
 }
 
 TEST_F(ReadroomScenario, WithoutTheMenuFileTextsAreReadByName) {

@@ -40,12 +40,26 @@ TEST(WithCount, PadsAShortTextSoTheCountStaysInColumn65) {
 }
 
 TEST(ChoicePercent, TakesTheIntegerPart) {
-  EXPECT_EQ(33, choice_percent(1, 3));
-  EXPECT_EQ(66, choice_percent(2, 3));
-  EXPECT_EQ(100, choice_percent(4, 4));
-  EXPECT_EQ(0, choice_percent(0, 0));
-  EXPECT_EQ(0, choice_percent(0, 7));
-  EXPECT_EQ(0, choice_percent(3, 0));  // counts that cancel out never divide by zero
+  struct Case {
+    long long count, total;
+    int percent;
+  };
+  for (const Case& c : {Case{1, 3, 33}, Case{2, 3, 66}, Case{4, 4, 100}, Case{29, 100, 29}, Case{57, 100, 57},
+                        Case{7, 25, 28}, Case{0, 0, 0}, Case{0, 7, 0},
+                        Case{3, 0, 0}}) {  // counts that cancel out never divide by zero
+    EXPECT_EQ(c.percent, choice_percent(c.count, c.total)) << c.count << " of " << c.total;
+  }
+}
+
+TEST(ChoicePercent, IsTheWholePercentageBelowTheExactShareForEveryCountUpTo200) {
+  int wrong = 0;
+  for (long long total = 1; total <= 200; ++total)
+    for (long long count = 1; count <= total; ++count) {
+      const long long p = choice_percent(count, total);
+      // p% <= count/total < (p+1)%, cross-multiplied
+      if (!(p * total <= count * 100 && count * 100 < (p + 1) * total)) ++wrong;
+    }
+  EXPECT_EQ(0, wrong);
 }
 
 TEST(ChoiceDisplayLine, PadsCountAndPercentToSixColumns) {

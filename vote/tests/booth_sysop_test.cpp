@@ -24,10 +24,16 @@ class SysopTest : public BoothTest {
   }
   void TearDown() override { std::filesystem::current_path(old_cwd); }
 
-  // A lister that says which one it is and what it was given.
+  // A lister that says which one it is and the words it was given.
   void put_lister(const std::string& name) {
-    put(name, "#!/bin/sh\nprintf '%s lister [%s] [%s]\\n' " + name + " \"$1\" \"$#\"\ntouch RAN\n");
+    put(name, "#!/bin/sh\nprintf '%s lister' " + name + "\nfor a; do printf ' [%s]' \"$a\"; done\necho\ntouch RAN\n");
     ::chmod(path(name).c_str(), 0755);
+  }
+  // What the lister shows for these words, each name in the board directory.
+  std::string listed(const std::string& lister, std::initializer_list<std::string> words) const {
+    std::string out = lister + " lister";
+    for (const auto& w : words) out += " [" + (w[0] == '/' ? w : dir + "\\" + w) + "]";
+    return out + "\r\n";
   }
   Outcome sysop_command(std::initializer_list<const char*> keys) { return command(keys); }
 
@@ -40,16 +46,53 @@ TEST_F(SysopTest, DirectoryOffersThePreviousFilespec) {
   put_lister("DIR");
   sysop_command({"D", "\r"});
   EXPECT_NE(std::string::npos, saw().find("\r\nEnter filespec > *.*"));
-  EXPECT_NE(std::string::npos, saw().find("DIR lister [*.*] [1]"));
+  EXPECT_NE(std::string::npos, saw().find(listed("DIR", {"*.*"})));
   EXPECT_FALSE(has("TEMP"));
   EXPECT_EQ("*.*", s.st.file_name);
 
   forget_output();
-  sysop_command({"D", "a:\\votes; *.dat\r"});
-  EXPECT_NE(std::string::npos, saw().find("DIR lister [A:\\VOTES; *.DAT] [1]")) << saw();
+  sysop_command({"D", "*.dat /w\r"});
+  EXPECT_NE(std::string::npos, saw().find(listed("DIR", {"*.DAT", "/W"}))) << saw();
   forget_output();
   sysop_command({"D", "\r"});
-  EXPECT_NE(std::string::npos, saw().find("Enter filespec > A:\\VOTES; *.DAT"));
+  EXPECT_NE(std::string::npos, saw().find("Enter filespec > *.DAT /W"));
+  EXPECT_TRUE(answers_used());
+}
+
+TEST_F(SysopTest, TheFilespecIsSplitIntoNamesAndSwitchesInTheBoardDirectory) {
+  put_lister("DIR");
+  struct Case {
+    std::string typed;
+    std::string shown;  // "" : refused
+  };
+  const Case cases[] = {
+      {"*.DAT /W", listed("DIR", {"*.DAT", "/W"})},
+      {"*.DAT/W/P", listed("DIR", {"*.DAT", "/W", "/P"})},
+      {"  /W  ", listed("DIR", {"*.*", "/W"})},
+      {"A:\\VOTES", ""},
+      {"..\\*.*", ""},
+      {"\\*.*", ""},
+      {"..", ""},
+      {"MSGS\\*.*", ""},
+      {"C:*.*", ""},
+      {"/ETC", ""},
+      {"*.DAT /ETC/P", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    forget_output();
+    ::unlink(path("RAN").c_str());
+    s.st.file_name = "*.*";
+    sysop_command({"D", "\x18", (c.typed + "\r").c_str()});
+    if (c.shown.empty()) {
+      EXPECT_NE(std::string::npos, saw().find("\"" + c.typed + "\" is not in the board directory.\r\n")) << saw();
+      EXPECT_FALSE(has("RAN"));
+      EXPECT_EQ("*.*", s.st.file_name);
+    } else {
+      EXPECT_NE(std::string::npos, saw().find(c.shown)) << saw();
+      EXPECT_EQ(c.typed, s.st.file_name);
+    }
+  }
   EXPECT_TRUE(answers_used());
 }
 
@@ -59,7 +102,7 @@ TEST_F(SysopTest, AColourCallerGetsTheOutsideLister) {
   s.st.ansi_mode = 1;
   apply_ansi_setting(s);
   sysop_command({"D", "\r"});
-  EXPECT_NE(std::string::npos, saw().find("DR lister [*.*] [1]"));
+  EXPECT_NE(std::string::npos, saw().find(listed("DR", {"*.*"})));
 }
 
 TEST_F(SysopTest, AfterAVoteTheDefaultIsTheVoteFile) {
@@ -69,6 +112,7 @@ TEST_F(SysopTest, AfterAVoteTheDefaultIsTheVoteFile) {
   forget_output();
   sysop_command({"D", "\r"});
   EXPECT_NE(std::string::npos, saw().find("Enter filespec > " + dir + "\\USERVOTE.DAT"));
+  EXPECT_NE(std::string::npos, saw().find(listed("DIR", {"USERVOTE.DAT"})));
 }
 
 TEST_F(SysopTest, PipesAndRedirectionsAreNoFilespec) {
@@ -90,10 +134,10 @@ TEST_F(SysopTest, AMissingListerSaysSoInTheListing) {
 
 // ---- L ----------------------------------------------------------------------
 
-TEST_F(SysopTest, LoadKeeps500LinesOf75ColumnsAndSavesEmptyLinesAsBlanks) {
+TEST_F(SysopTest, LoadTakes500LinesOf75ColumnsAndSavesEmptyLinesAsBlanks) {
   std::vector<std::string> lines;
-  for (int i = 1; i <= 600; ++i) lines.push_back("line " + std::to_string(i));
-  lines[1] = std::string(90, 'w');
+  for (int i = 1; i <= 500; ++i) lines.push_back("line " + std::to_string(i));
+  lines[1] = std::string(75, 'w');
   lines[2] = "";
   put("BALLOTS.DAT", crlf_lines(lines));
   const Outcome o = sysop_command({"L", "\r", "S", "E"});
@@ -105,13 +149,43 @@ TEST_F(SysopTest, LoadKeeps500LinesOf75ColumnsAndSavesEmptyLinesAsBlanks) {
   EXPECT_NE(std::string::npos, saw().find("\r\nSaving " + name + "...  " + name + " saved.\r\n"));
   EXPECT_NE(std::string::npos, saw().find("\r\nDid you:\r\n"));
 
-  const auto saved = lines_of("BALLOTS.DAT");
-  ASSERT_EQ(500u, saved.size());
-  EXPECT_EQ(std::string(75, 'w'), saved[1]);
-  EXPECT_EQ(" ", saved[2]);
-  EXPECT_EQ("line 500", saved[499]);
+  lines[2] = " ";
+  EXPECT_EQ(lines, lines_of("BALLOTS.DAT"));
   EXPECT_EQ(name, s.st.file_name);
   EXPECT_EQ("", s.st.editor_lines[1]);
+}
+
+TEST_F(SysopTest, LoadRefusesAFileItWouldCutShort) {
+  std::vector<std::string> long_file(501, "line");
+  const std::vector<std::string> wide_line = {"first", std::string(76, 'w')};
+  for (const auto& lines : {long_file, wide_line}) {
+    put("BALLOTS.DAT", crlf_lines(lines));
+    forget_output();
+    EXPECT_EQ(Outcome::Returned, sysop_command({"L", "\r"}).kind);
+    EXPECT_NE(std::string::npos,
+              saw().find("\"" + upper_case_text(dir + "\\BALLOTS.DAT") +
+                         "\" is too big to edit: 500 lines of 75 characters at most.\r\n"))
+        << saw();
+    EXPECT_EQ(std::string::npos, saw().find("Loading"));
+    EXPECT_EQ(crlf_lines(lines), slurp("BALLOTS.DAT"));
+  }
+  EXPECT_TRUE(answers_used());
+}
+
+TEST_F(SysopTest, LoadTakesOnlyPlainNamesInTheBoardDirectory) {
+  std::filesystem::create_directory(path("MSGS"));
+  put("MSGS/1.MSG", "a message\r\n");
+  for (const char* name : {"..\\WAVECFG.DAT", "\\ETC\\PASSWD", "/ETC/PASSWD", "C:\\BOARD\\BALLOTS.DAT",
+                           "A:NOTES.TXT", "MSGS\\1.MSG", "MSGS/1.MSG", ".."}) {
+    SCOPED_TRACE(name);
+    forget_output();
+    EXPECT_EQ(Outcome::Returned, sysop_command({"L", "\x18", name, "\r"}).kind);
+    EXPECT_NE(std::string::npos, saw().find("\"" + upper_case_text(name) + "\" is not in the board directory.\r\n"))
+        << saw();
+    EXPECT_EQ(std::string::npos, saw().find("Loading"));
+  }
+  EXPECT_EQ("a message\r\n", slurp("MSGS/1.MSG"));
+  EXPECT_TRUE(answers_used());
 }
 
 TEST_F(SysopTest, AbortingTheEditorLeavesTheFileAndSkipsTheAdjustment) {

@@ -1,5 +1,10 @@
 // ARCPEEK's viewer: the two-up list, the view and extract prompts, the
 // closing question and the hand-back to XFER.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "standins/tests/bomb_zip.h"
 #include "xfertools/tests/xfer_fixture.h"
 
 namespace tw::testing {
@@ -115,6 +120,46 @@ TEST_F(ArcpeekViewerTest, ViewShowsTheMemberFromItsEighthLineAndRefusesPrograms)
   EXPECT_NE(out.find("Want to view another?  (N/y/abort) > No"), std::string::npos);
   EXPECT_EQ(s.st.entry_code, ENTRY_DOWNLOAD_ABORTED);
   EXPECT_FALSE(has("TMP"));
+}
+
+// A zip bomb: 134 MB of lines in an archive of 1 MB. While it is viewed,
+// nothing of it may appear on disk (the archiver's TMP, the work
+// directory), and the caller's abort at the first more-prompt ends it.
+TEST_F(ArcpeekViewerTest, AZipBombIsShownAPageAtATimeWithoutUnpackingItWhole) {
+  write_bomb_zip(path("FILES/SECTA/TEST.ZIP"), "BOMB.TXT", 520000);
+  // Anything over a megabyte on disk is the member: the listing's TMP is
+  // a few lines.
+  std::atomic<bool> done{false}, on_disk{false};
+  std::thread watcher([&] {
+    std::error_code e;
+    while (!done) {
+      std::uintmax_t bytes = has("TMP") ? std::filesystem::file_size(path("TMP"), e) : 0;
+      for (const auto& f : std::filesystem::directory_iterator(path("WORK"), e)) bytes += f.file_size(e);
+      if (bytes != static_cast<std::uintmax_t>(-1) && bytes > (1u << 20)) on_disk = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  // Enter ends the more-prompt, the blank after it aborts the text.
+  const Outcome o = keys({"V", "bomb.txt\r", "\r ", "N"});
+  done = true;
+  watcher.join();
+  EXPECT_TRUE(o.kept("XFER"));
+  EXPECT_FALSE(on_disk);
+  const int shown = count_of(saw(), bomb_line());
+  EXPECT_GT(shown, 10);
+  EXPECT_LT(shown, 30);
+  EXPECT_NE(saw().find("Want to view another?  (N/y/abort) > No"), std::string::npos);
+}
+
+TEST_F(ArcpeekViewerTest, AMemberTheDiskCannotTakeIsNotExtracted) {
+  write_bomb_zip(path("FILES/SECTA/TEST.ZIP"), "BOMB.TXT", 1000, 1ull << 50);
+  EXPECT_TRUE(keys({"E", "bomb.txt\r", "Q"}).kept("XFER"));
+  const std::string out = saw();
+  EXPECT_NE(out.find("\r\nBOMB.TXT is too big to extract: not enough disk space.\r\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("not found"), std::string::npos);
+  EXPECT_EQ(count_of(out, "Archive View of TEST.ZIP"), 2);  // started over
+  EXPECT_TRUE(work_files().empty());
+  EXPECT_FALSE(has("DSZ.ARGS"));
 }
 
 TEST_F(ArcpeekViewerTest, ARefusedOrEmptyNameGoesStraightToTheClosingQuestion) {
