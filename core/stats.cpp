@@ -128,9 +128,14 @@ void save_message_counts(Session& s) {
     roll_over(s, file);
     write_whole_log(s);
   } else {
-    file[6] = status_value_line(s, 7);
-    file[7] = status_value_line(s, 8);
-    write_file(s, status_path(s), joined(file));
+    const Text posts = status_value_line(s, 7);
+    const Text reads = status_value_line(s, 8);
+    // A visit that posted and read nothing leaves the file alone.
+    if (file[6] != posts || file[7] != reads) {
+      file[6] = posts;
+      file[7] = reads;
+      write_file(s, status_path(s), joined(file));
+    }
   }
   read_status_log(s);
 }

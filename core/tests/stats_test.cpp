@@ -125,6 +125,19 @@ TEST_F(StatsTest, SaveMessageCountsKeepsTheOtherLinesByteForByte) {
   EXPECT_FALSE(fs::exists(path("YESTRDAY.LOG")));
 }
 
+TEST_F(StatsTest, SaveMessageCountsLeavesTheFileAloneWhenNothingChanged) {
+  std::vector<std::string> today = OLD_DAY;
+  today[0] = "27 Dec 26";
+  put("STATUS.LOG", log_of(today));
+  read_status_log(s);
+  fs::create_hard_link(path("STATUS.LOG"), path("BEFORE.LNK"));
+  save_message_counts(s);  // a visit that neither posted nor read
+  EXPECT_TRUE(fs::equivalent(path("STATUS.LOG"), path("BEFORE.LNK")));
+  s.st.status_values[8] += 1;
+  save_message_counts(s);
+  EXPECT_FALSE(fs::equivalent(path("STATUS.LOG"), path("BEFORE.LNK")));
+}
+
 TEST_F(StatsTest, SaveMessageCountsOnANewDayRollsOver) {
   put("STATUS.LOG", log_of(OLD_DAY));
   clock.now.day = 26;
