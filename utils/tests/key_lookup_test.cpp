@@ -111,7 +111,9 @@ TEST(KeyLookup, NamesCutToFitTheirKeysAreFoundByTheWholeName) {
   for (const auto& c : cases) {
     UserRecord rec;
     EXPECT_EQ(find_user_by_name(s, c.typed, &rec), c.found) << c.typed;
-    if (c.found) EXPECT_EQ(upper_case_text(rec.line(1)), upper_case_text(c.typed));
+    if (c.found) {
+      EXPECT_EQ(upper_case_text(rec.line(1)), upper_case_text(c.typed));
+    }
   }
   // A leading part finds one of those whose names begin with it.
   UserRecord rec;

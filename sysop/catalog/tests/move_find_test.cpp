@@ -109,7 +109,9 @@ TEST_F(MoveFindTest, MoveOntoANameTheTargetHoldsIsRefusedAndChangesNothing) {
     EXPECT_EQ(read(section_dir(1) / "XFERFILE.DAT"), source);
     EXPECT_EQ(read(section_dir(2) / "XFERFILE.DAT"), target);
     EXPECT_EQ(read(section_dir(1) / "MOVE.ZIP"), "mine");
-    if (c.disk_file) EXPECT_EQ(read(section_dir(2) / "move.zip"), "theirs");
+    if (c.disk_file) {
+      EXPECT_EQ(read(section_dir(2) / "move.zip"), "theirs");
+    }
     EXPECT_NE(out().find("MOVE.ZIP is already in the "), std::string::npos);
     EXPECT_EQ(out().find("All done!"), std::string::npos);
   }

@@ -326,12 +326,16 @@ TEST_F(PurgeTest, AKillAtAnyStepOfTheInstallLeavesAUserFileThatMatchesTheLetters
     const bool replaced = users != before;
     EXPECT_EQ(replaced, step != "UFORIG.DAT written");
     if (step.empty()) after = users;
-    if (!after.empty()) EXPECT_EQ(users, after);
+    if (!after.empty()) {
+      EXPECT_EQ(users, after);
+    }
     EXPECT_EQ(read(root / "UFORIG.DAT"), before);
     const auto letters = mail_files();
     // Letters go only once their owners are gone from the user file; Cy's
     // stay whatever happens.
-    if (!replaced) EXPECT_EQ(letters.size(), 3u);
+    if (!replaced) {
+      EXPECT_EQ(letters.size(), 3u);
+    }
     EXPECT_EQ(letters.back(), "0003.001");
     EXPECT_EQ(has("SORTUF.FLG"), step.empty());
   }
