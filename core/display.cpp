@@ -97,8 +97,8 @@ void check_output_keys(Session& s) {
   st.next_message_pressed = 0;
   st.output_aborted = 0;
   if (!poll_keys(s)) return;
-  // Both keys of one poll (a caller's and the sysop's) are acted on.
-  bool other = false;
+  // Both keys of one poll (a caller's and the sysop's) are acted on;
+  // whatever else was typed meanwhile is not kept for the next prompt.
   while (!s.pending_keys.empty()) {
     int c = code_of(*take_key(s));
     if (st.output_aborted) continue;
@@ -114,11 +114,9 @@ void check_output_keys(Session& s) {
       to_both_unchanged(s, st.scratch_text);
     } else if (is_pause_key(c)) {
       pause_output(s);
-    } else {
-      other = true;
     }
   }
-  if (other) flush_input(s);
+  flush_input(s);
 }
 
 void pause_output(Session& s) {
