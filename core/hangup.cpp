@@ -294,7 +294,8 @@ void end_call(Session&) { throw HangUpTransfer(HangUpEntry::Goodbye); }
 void hang_up(Session&) { throw HangUpTransfer(HangUpEntry::ModemHangUp); }
 
 void record_call(Session& s) {
-  if (!call_is_recorded(s)) return;
+  if (s.call_recorded || !call_is_recorded(s)) return;
+  s.call_recorded = true;
   bool complete = false;
   bookkeeping_step([&] { complete = record_call_steps(s); });
   if (complete) finish_recorded_call(s);
