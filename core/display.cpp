@@ -119,6 +119,22 @@ void check_output_keys(Session& s) {
   flush_input(s);
 }
 
+void force_paging(Session& s, int value) {
+  if (!s.paging_forced) {
+    s.st.saved_auto_pause = s.st.auto_pause;
+    s.paging_forced = true;
+  }
+  s.st.auto_pause = value;
+}
+
+void end_forced_paging(Session& s) {
+  if (!s.paging_forced) return;
+  s.st.auto_pause = s.st.saved_auto_pause;
+  s.paging_forced = false;
+}
+
+int caller_paging_choice(const Session& s) { return s.paging_forced ? s.st.saved_auto_pause : s.st.auto_pause; }
+
 void pause_output(Session& s) {
   wait_for_output_key(s, PAUSE_SECONDS, 0, [](int) { return true; });
 }

@@ -4,6 +4,7 @@
 
 #include "core/config_items.h"
 #include "core/control.h"
+#include "core/display.h"
 #include "core/hangup.h"
 #include "core/input.h"
 #include "core/modem.h"
@@ -39,6 +40,7 @@ Text two_digits(int n) {
 [[noreturn]] void restart_board(Session& s) {
   if (caller_logged_on(s)) {
     s.in_error_trap = false;
+    s.st.saved_auto_pause = caller_paging_choice(s);
     record_call(s);  // ends in the restart itself once the call is saved
   }
   start_fresh(s, "TARNWAVE.EXE");

@@ -273,7 +273,7 @@ void run_ending_step(Session& s, const std::function<void()>& step) {
 
 void confirm_log_off(Session& s) {
   s.st.orderly_logoff = 1;
-  s.st.saved_auto_pause = s.st.auto_pause;
+  s.st.saved_auto_pause = caller_paging_choice(s);
   if (is_guest_caller(s) || is_sysop_session(s)) show_logoff_screen(s);
   if (s.st.new_caller) {
     print_line(s, s.st.crlf_twice + colour(s, 3) + "New Users MUST leave Sysop mail to be validated");
@@ -302,10 +302,11 @@ void record_call(Session& s) {
 }
 
 void run_hang_up_sequence(Session& s, HangUpEntry entry) {
-  // The paging choice as it stood when the call began to end; the log-off
-  // screen switches paging off, and a line lost during it must not make
-  // that the saved choice.
-  s.st.saved_auto_pause = s.st.auto_pause;
+  // The caller's paging choice as it stood when the call began to end (not
+  // what a program set for its own screens); the log-off screen switches
+  // paging off, and a line lost during it must not make that the saved
+  // choice.
+  s.st.saved_auto_pause = caller_paging_choice(s);
   // A lost line moves on to the modem hang-up, never back.
   HangUpEntry stage = entry;
   if (stage == HangUpEntry::LogoffScreen) {

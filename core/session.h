@@ -46,6 +46,9 @@ class Session {
   // The bookkeeping of the call has begun: it runs once, whatever ends
   // the call (the hang-up sequence or the error trap's restart).
   bool call_recorded = false;
+  // The program has set auto_pause for its own screens; the caller's own
+  // choice waits in saved_auto_pause (force_paging, core/display.h).
+  bool paging_forced = false;
   // The error trap's count of error-55 retries in a row, and when the last
   // one was asked for (clock.monotonic()).
   int trap_retries = 0;
