@@ -53,7 +53,7 @@ bool setting_is_no(const Text& item) { return upper_case_text(trim_and_squeeze(i
 // --- the three entries --------------------------------------------------
 
 void show_logoff_screen_steps(Session& s) {
-  s.st.auto_pause = 0;
+  force_paging(s, 0);
   run_ending_step(s, [&] {
     s.st.file_name = board_file(s, "CB" + s.st.display_ext);
     show_text_file(s);
