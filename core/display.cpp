@@ -97,8 +97,8 @@ void check_output_keys(Session& s) {
   st.next_message_pressed = 0;
   st.output_aborted = 0;
   if (!poll_keys(s)) return;
-  // Both keys of one poll (a caller's and the sysop's) are acted on.
-  bool other = false;
+  // Both keys of one poll (a caller's and the sysop's) are acted on;
+  // whatever else was typed meanwhile is not kept for the next prompt.
   while (!s.pending_keys.empty()) {
     int c = code_of(*take_key(s));
     if (st.output_aborted) continue;
@@ -114,12 +114,26 @@ void check_output_keys(Session& s) {
       to_both_unchanged(s, st.scratch_text);
     } else if (is_pause_key(c)) {
       pause_output(s);
-    } else {
-      other = true;
     }
   }
-  if (other) flush_input(s);
+  flush_input(s);
 }
+
+void force_paging(Session& s, int value) {
+  if (!s.paging_forced) {
+    s.st.saved_auto_pause = s.st.auto_pause;
+    s.paging_forced = true;
+  }
+  s.st.auto_pause = value;
+}
+
+void end_forced_paging(Session& s) {
+  if (!s.paging_forced) return;
+  s.st.auto_pause = s.st.saved_auto_pause;
+  s.paging_forced = false;
+}
+
+int caller_paging_choice(const Session& s) { return s.paging_forced ? s.st.saved_auto_pause : s.st.auto_pause; }
 
 void pause_output(Session& s) {
   wait_for_output_key(s, PAUSE_SECONDS, 0, [](int) { return true; });

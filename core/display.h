@@ -17,4 +17,13 @@ void check_output_keys(Session& s);
 void pause_output(Session& s);
 void show_text_file(Session& s);   // shows the DisplayFile named by file_name
 
+// Paging that a program sets for its own screens (ARCPEEK pauses at every
+// page). The caller's own choice is kept in saved_auto_pause the first
+// time and comes back with end_forced_paging; it is what the end of the
+// call saves, however the call ends meanwhile.
+void force_paging(Session& s, int value);
+void end_forced_paging(Session& s);
+// The caller's own paging choice: auto_pause, unless a program has forced it.
+int caller_paging_choice(const Session& s);
+
 }  // namespace tw

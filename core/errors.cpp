@@ -4,6 +4,8 @@
 
 #include "core/config_items.h"
 #include "core/control.h"
+#include "core/display.h"
+#include "core/hangup.h"
 #include "core/input.h"
 #include "core/modem.h"
 #include "core/output.h"
@@ -31,17 +33,24 @@ Text two_digits(int n) {
   return buf;
 }
 
-// TARNWAVE before a log-on has no caller to send to MAIN's menu: the
-// guest who came from MAIN's sign-up is the only one logged on there.
-bool nobody_logged_on(const Session& s) {
-  return s.program_name == "TARNWAVE" && s.st.entry_code != ENTRY_SIGN_UP;
+// The board starts again. A caller who has logged on keeps his call: his
+// record and the statistics are saved first as the hang-up saves them,
+// each step on its own (a failure in one is logged and the rest still
+// runs), outside the trap, so that a missing file is no more than that.
+[[noreturn]] void restart_board(Session& s) {
+  if (caller_logged_on(s)) {
+    s.in_error_trap = false;
+    s.st.saved_auto_pause = caller_paging_choice(s);
+    record_call(s);  // ends in the restart itself once the call is saved
+  }
+  start_fresh(s, "TARNWAVE.EXE");
 }
 
 // A failure inside the trap: no messages and no waits, which may be what
 // fails; the line is logged if it can be and the board starts again.
 [[noreturn]] void restart_from_inside(Session& s, int number) {
   (void)append_error_log(s, number);
-  start_fresh(s, "TARNWAVE.EXE");
+  restart_board(s);
 }
 
 [[noreturn]] void fatal_path(Session& s, int number) {
@@ -50,11 +59,12 @@ bool nobody_logged_on(const Session& s) {
   print_line(s, s.st.scratch_text + s.st.crlf);
   wait_seconds(s, 5);
   (void)append_error_log(s, number);
-  start_fresh(s, "TARNWAVE.EXE");
+  restart_board(s);
 }
 
 [[noreturn]] void menu_recovery(Session& s, int number, const char* message, TrapGuard& guard) {
-  if (nobody_logged_on(s)) fatal_path(s, number);
+  // TARNWAVE before the log-on has no caller to send to MAIN's menu.
+  if (!caller_logged_on(s)) fatal_path(s, number);
   print_line(s, s.st.crlf + message);
   (void)append_error_log(s, number);
   // The main-menu point runs outside the trap: a failure there is an

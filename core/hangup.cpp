@@ -53,7 +53,7 @@ bool setting_is_no(const Text& item) { return upper_case_text(trim_and_squeeze(i
 // --- the three entries --------------------------------------------------
 
 void show_logoff_screen_steps(Session& s) {
-  s.st.auto_pause = 0;
+  force_paging(s, 0);
   run_ending_step(s, [&] {
     s.st.file_name = board_file(s, "CB" + s.st.display_ext);
     show_text_file(s);
@@ -268,7 +268,7 @@ void run_ending_step(Session& s, const std::function<void()>& step) {
 
 void confirm_log_off(Session& s) {
   s.st.orderly_logoff = 1;
-  s.st.saved_auto_pause = s.st.auto_pause;
+  s.st.saved_auto_pause = caller_paging_choice(s);
   if (is_guest_caller(s) || is_sysop_session(s)) show_logoff_screen(s);
   if (s.st.new_caller) {
     print_line(s, s.st.crlf_twice + colour(s, 3) + "New Users MUST leave Sysop mail to be validated");
@@ -289,7 +289,8 @@ void end_call(Session&) { throw HangUpTransfer(HangUpEntry::Goodbye); }
 void hang_up(Session&) { throw HangUpTransfer(HangUpEntry::ModemHangUp); }
 
 void record_call(Session& s) {
-  if (!call_is_recorded(s)) return;
+  if (s.call_recorded || !call_is_recorded(s)) return;
+  s.call_recorded = true;
   bool complete = false;
   bookkeeping_step([&] { complete = record_call_steps(s); });
   if (complete) finish_recorded_call(s);
@@ -299,10 +300,11 @@ void run_hang_up_sequence(Session& s, HangUpEntry entry) {
   // The call ends for the caller too: a sysop tool's shut line opens again
   // for the log-off screen and the good-bye.
   s.line_shut = false;
-  // The paging choice as it stood when the call began to end; the log-off
-  // screen switches paging off, and a line lost during it must not make
-  // that the saved choice.
-  s.st.saved_auto_pause = s.st.auto_pause;
+  // The caller's paging choice as it stood when the call began to end (not
+  // what a program set for its own screens); the log-off screen switches
+  // paging off, and a line lost during it must not make that the saved
+  // choice.
+  s.st.saved_auto_pause = caller_paging_choice(s);
   // A lost line moves on to the modem hang-up, never back.
   HangUpEntry stage = entry;
   if (stage == HangUpEntry::LogoffScreen) {

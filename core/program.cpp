@@ -21,6 +21,7 @@
 
 #include "core/config_items.h"
 #include "core/control.h"
+#include "core/display.h"
 #include "core/errors.h"
 #include "core/hangup.h"
 #include "core/sysop_keys.h"
@@ -482,6 +483,8 @@ int perform_hand_over(Session& s, const HandOverTransfer& t, const ExecFunction&
   std::vector<int> keep;
   int memfd = -1;
   if (t.kind == HandoverKind::HANDOVER_KEEP_STATE) {
+    // Paging set for this program's own screens stays here.
+    end_forced_paging(s);
     int line_fd = s.line.handover_fd();
     memfd = state_memfd(s.st, line_fd, s.line.handover_info());
     if (memfd < 0) return errno;

@@ -371,7 +371,14 @@ bool same_bytes(const Text& a, const char* b) {
 
 }  // namespace
 
+namespace {
+Text (*password_maker)(const Text&) = nullptr;
+}  // namespace
+
+void replace_password_maker(Text (*maker)(const Text& typed)) { password_maker = maker; }
+
 Text make_stored_password(const Text& typed) {
+  if (password_maker) return password_maker(typed);
   char salt[CRYPT_GENSALT_OUTPUT_SIZE];
   if (crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt) == nullptr) return {};
   auto data = std::make_unique<crypt_data>();

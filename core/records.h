@@ -137,6 +137,9 @@ int create_sort_flag(Session& s);
 // nothing; any other line 8 is a password kept in the clear by an older
 // file and matches case-blind.
 Text make_stored_password(const Text& typed);
+// Puts another maker behind make_stored_password (a test's failing one,
+// which returns ""); nullptr brings the board's own back.
+void replace_password_maker(Text (*maker)(const Text& typed));
 bool password_matches(const Text& typed, const Text& line8);
 bool is_stored_password(const Text& line8);
 // What a writer puts on line 8: the line itself when stored or blank,

@@ -44,6 +44,16 @@ class Session {
   int new_mail_notice = 0;
   int new_mail_prompts = 0;
   bool in_error_trap = false;
+  // TARNWAVE only: the caller has passed the log-on (the password, the
+  // guest back from MAIN's sign-up, the sysop's key). Every other program
+  // runs inside a call.
+  bool logged_on = false;
+  // The bookkeeping of the call has begun: it runs once, whatever ends
+  // the call (the hang-up sequence or the error trap's restart).
+  bool call_recorded = false;
+  // The program has set auto_pause for its own screens; the caller's own
+  // choice waits in saved_auto_pause (force_paging, core/display.h).
+  bool paging_forced = false;
   // The error trap's count of error-55 retries in a row, and when the last
   // one was asked for (clock.monotonic()).
   int trap_retries = 0;
@@ -69,5 +79,9 @@ class Session {
   int search_mode = 0;
   int listed_count = 0;
 };
+
+// Whether a caller has logged on: only then may an error take the call to
+// a menu or save it.
+inline bool caller_logged_on(const Session& s) { return s.program_name != "TARNWAVE" || s.logged_on; }
 
 }  // namespace tw

@@ -8,6 +8,7 @@
 
 #include "core/config_items.h"
 #include "core/control.h"
+#include "core/display.h"
 #include "core/hangup.h"
 #include "core/input.h"
 #include "core/output.h"
@@ -190,13 +191,13 @@ void go_to_sysop_menu(Session& s) {
 [[noreturn]] void end_call_in_order(Session& s) {
   local_write(s, " \b" + s.st.crlf);
   s.st.orderly_logoff = 1;
-  s.st.saved_auto_pause = s.st.auto_pause;
+  s.st.saved_auto_pause = caller_paging_choice(s);
   show_logoff_screen(s);
 }
 
 void save_sysop_record_now(Session& s) {
   refresh_date_text(s);
-  settle_caller_record(s, s.st.auto_pause);
+  settle_caller_record(s, caller_paging_choice(s));
   local_write(s, s.st.crlf + colour(s, 4) + "Updating " + s.st.caller_name + "'s user file... " + s.st.crlf);
   if (int err = write_sysop_record(s, caller_record(s))) throw BoardError(err);
   local_write(s, s.st.crlf);

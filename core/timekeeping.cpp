@@ -224,12 +224,32 @@ void show_time_left_prefix(Session& s) {
   show_new_mail_notice(s);
 }
 
-void credit_chat_time(Session& s) {
+namespace {
+
+// The seconds since `start` are not charged; returns them.
+int credit_time_since(Session& s, int start) {
   auto& st = s.st;
   update_online_seconds(s);
-  int halted = st.online_seconds - st.chat_start_seconds;
+  int halted = st.online_seconds - start;
   st.halted_seconds += halted;
   st.time_limit += halted / 60;
+  return halted;
 }
+
+}  // namespace
+
+void credit_chat_time(Session& s) {
+  const int chat = credit_time_since(s, s.st.chat_start_seconds);
+  // A chat inside the writing of a message is credited here once: the
+  // writing's own time starts that much later.
+  s.st.message_start_seconds += chat;
+}
+
+void start_writing_time(Session& s) {
+  update_online_seconds(s);
+  s.st.message_start_seconds = s.st.online_seconds;
+}
+
+void credit_writing_time(Session& s) { (void)credit_time_since(s, s.st.message_start_seconds); }
 
 }  // namespace tw

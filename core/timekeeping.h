@@ -26,6 +26,10 @@ void wait_seconds(Session& s, double seconds);
 void check_time_limit(Session& s);
 void show_time_left_prefix(Session& s);
 void credit_chat_time(Session& s);
+// The writing of a message is timed from its own start, so that a chat
+// inside it is not credited twice.
+void start_writing_time(Session& s);
+void credit_writing_time(Session& s);
 
 // The timer: seconds since local midnight, with fractions.
 double timer_seconds(Session& s);

@@ -6,6 +6,7 @@
 #include "core/config_items.h"
 #include "core/display.h"
 #include "core/output.h"
+#include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
 
@@ -112,7 +113,7 @@ std::vector<Text> directory_line_texts(const TransferRecord& rec, long long numb
 
 bool private_upload_hidden(const Session& s, const TransferRecord& rec) {
   const auto& st = s.st;
-  return upload_mark(rec.line(6)) == UploadMark::UPLOAD_PRIVATE && st.caller_name != sysop_name(st) &&
+  return upload_mark(rec.line(6)) == UploadMark::UPLOAD_PRIVATE && !is_sysop_session(s) &&
          upper_case_text(rec.line(6)) != "!!" + upper_case_text(st.caller_name) &&
          rec.line(4) != st.caller_name;
 }

@@ -23,7 +23,7 @@ namespace tw {
 
 namespace {
 
-[[noreturn]] void start_sysop_session(Session& s, Tarnwave& tw) {
+[[noreturn]] void start_sysop_session(Session& s) {
   if (!program_exists(s, "SYSOP.EXE")) {
     show_invalid_command(s);
     hang_up(s);
@@ -41,7 +41,7 @@ namespace {
   }
   s.st.caller_name = sysop_name(s.st);
   s.st.sysop_session = TRUE_FLAG;
-  tw.logged_on = true;
+  s.logged_on = true;
   flush_input(s);
   take_user_record(s, 0, rec);
   auto& L = s.st.caller_lines;
@@ -111,7 +111,7 @@ void answer_call(Session& s, Tarnwave& tw) {
     if (s.st.port_number > 0) s.line.write(modem_busy_command(s.st) + "\r");
     wait_seconds(s, 1);
     flush_input(s);
-    if (tw.waiting_key == local_sysop_key(s.st)) start_sysop_session(s, tw);
+    if (tw.waiting_key == local_sysop_key(s.st)) start_sysop_session(s);
   } else {
     show_box_message(s, tw, E + "0;1;5;7;37;44m  CALL ANSWERED   " + E + "0;1;36m");
     check_carrier(s);

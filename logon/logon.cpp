@@ -36,7 +36,7 @@ void take_up_logged_on_caller(Session& s, Tarnwave& tw) {
   s.st.time_limit = static_cast<int>(text_value(L[21]));
   if (has_right(s.st.access_word, RIGHT_NO_TIME_LIMIT)) s.st.time_limit = 180;
   if (!L[11].empty() && L[11][0] >= '0' && L[11][0] <= '9') s.st.transfer_ratio = text_real_value(L[11]);
-  tw.logged_on = true;
+  s.logged_on = true;
   tw.typed_password.clear();
   forget_typed_text(s);
 }
@@ -49,7 +49,7 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
   for (;;) {
     if (tw.logon_tries == 3) hang_up(s);
     s.st.in_name_prompt = TRUE_FLAG;
-    tw.logged_on = false;
+    s.logged_on = false;
     flush_input(s);
     print_text(s, s.st.crlf + colour(s, 3) + name_prompt(s.st) + " ");
     s.st.input_mode = 2;
@@ -177,7 +177,7 @@ void hand_over_to_main(Session& s, Tarnwave& tw) {
 void return_to_main_menu(Session& s, Tarnwave& tw) {
   // Before the password has been accepted the caller has no business in
   // MAIN; and a second return in one run means MAIN cannot be reached.
-  if (!tw.logged_on || ++tw.menu_returns > 1 || !program_exists(s, "MAIN")) hang_up(s);
+  if (!s.logged_on || ++tw.menu_returns > 1 || !program_exists(s, "MAIN")) hang_up(s);
   s.st.entry_code = ENTRY_MENU;
   hand_over(s, "MAIN");
 }

@@ -77,7 +77,7 @@ void start_tarnwave(Session& s, Tarnwave& tw) {
   if (s.st.entry_code == ENTRY_SIGN_UP) {
     // The guest signs up from MAIN: the session is used as MAIN left it.
     tw.sign_up_from_menu = true;
-    tw.logged_on = true;
+    s.logged_on = true;
     run_new_user_application(s, tw);
     log_on_caller(s, tw);
   }

@@ -19,10 +19,6 @@ namespace tw {
 // TARNWAVE's own variables (not in the shared state).
 struct Tarnwave {
   bool sign_up_from_menu = false;
-  // The caller has passed the password (or is the guest who came from
-  // MAIN's sign-up, or the sysop): only then may the error trap's
-  // main-menu point hand the call to MAIN.
-  bool logged_on = false;
   int menu_returns = 0;
 
   int modem_tries = 0;

@@ -2,6 +2,7 @@
 // application field of line 23 and the computer type of line 24. The
 // changes stay in the session's copy of the record until the call ends.
 #include <algorithm>
+#include <utility>
 
 #include "core/computer_types.h"
 #include "core/config_items.h"
@@ -66,7 +67,13 @@ Field ask_password(Session& s, std::size_t& typed_length) {
     if (reply.empty()) return Field::Unchanged;
     if (reply == kCtrlC) return Field::Menu;
     if (too_short(s, kPasswordLine, reply)) continue;
-    s.st.work_lines[kPasswordLine] = make_stored_password(reply);
+    Text stored = make_stored_password(reply);
+    if (stored.empty()) {
+      // A blank line 8 would match nothing: the caller keeps the old one.
+      print_line(s, s.st.crlf + colour(s, 1) + "Your password could not be changed; the old one stays.");
+      return Field::Unchanged;
+    }
+    s.st.work_lines[kPasswordLine] = std::move(stored);
     typed_length = reply.size();
     return Field::Taken;
   }

@@ -77,8 +77,7 @@ Header enter_message(Session& s, MessageArea& m) {
   if (!st.answer_yes) return Header::GivenUp;
   if (base_is_full(s)) return Header::GivenUp;
   if (reply) st.mail_subject += suffix;
-  update_online_seconds(s);
-  st.chat_start_seconds = st.online_seconds;
+  start_writing_time(s);
   run_line_editor(s);
   if (st.output_aborted) return Header::GivenUp;
   // A message that could not be written stays in the editor: the caller
@@ -178,7 +177,7 @@ bool save_message(Session& s, MessageArea&) {
   st.high_number += 1;
   if (st.message_reply_mode) append_reply_entry(s, s.replied_message_file, n);
   print_line(s, colour(s, 5) + " Message " + plain_number(n) + " saved.");
-  credit_chat_time(s);
+  credit_writing_time(s);
   clear_editor_buffer(s);
   st.status_values[7] += 1;
   raise_record_counter(s, 14);

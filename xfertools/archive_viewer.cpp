@@ -151,7 +151,6 @@ bool acceptable_member_name(const Text& reply, bool extracting) {
 void start_archive_viewer(Session& s, ArcPeek& a) {
   if (!s.sysop_key) s.sysop_key = handle_sysop_key;
   a = ArcPeek{};
-  s.st.saved_auto_pause = s.st.auto_pause;
   run_archive_viewer(s, a);
 }
 
@@ -164,10 +163,10 @@ void run_archive_viewer(Session& s, ArcPeek& a) {
 }
 
 Next view_archive_once(Session& s, ArcPeek& a) {
-  auto& st = s.st;
   empty_work_dir(s);
   clear_screen(s);
-  st.auto_pause = 1;
+  // Every page pauses in here; the caller's own choice is kept aside.
+  force_paging(s, 1);
   a.view = a.extract = false;
   list_archive(s, a);
   return run_archive_command(s, a);
@@ -303,7 +302,7 @@ Next download_extracted_member(Session& s, ArcPeek& a) {
 
 bool ask_closing_question(Session& s, const ArcPeek& a) {
   auto& st = s.st;
-  st.auto_pause = st.saved_auto_pause;
+  end_forced_paging(s);
   if (!a.view && !a.extract) return false;
   print_text(s, st.crlf + colour(s, 3) +
                     (a.view ? "Want to view another?  (N/y/abort) " : "Want to extract another?  (N/y/abort) ") +

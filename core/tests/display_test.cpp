@@ -97,8 +97,10 @@ TEST_F(DisplayTest, OutputKeys) {
     clear_output();
     s.st.line_count = 7;
     s.st.next_message_allowed = c.next_allowed;
-    line.type(c.key + "zz");
+    // Whatever follows the key is dropped: none of it reaches the next prompt.
+    line.type(c.key + " Q");
     check_output_keys(s);
+    EXPECT_TRUE(line.incoming.empty());
     EXPECT_EQ(s.st.output_aborted, c.aborted);
     EXPECT_EQ(s.st.next_message_pressed, c.next_pressed);
     EXPECT_EQ(line.sent, c.shown);
@@ -108,7 +110,6 @@ TEST_F(DisplayTest, OutputKeys) {
     if (c.next_pressed) {
       EXPECT_EQ(s.st.next_message_allowed, 0);
     }
-    line.incoming.clear();
   }
 }
 

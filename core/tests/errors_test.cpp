@@ -188,8 +188,9 @@ TEST_F(ErrorTrap, TarnwaveBeforeLogOnNeverReachesMainsMenu) {
   EXPECT_NE(read("ERROR.LOG").find("Error - 62 at"), std::string::npos);
   EXPECT_EQ(trap(53), Outcome::ResumeNext);  // resume-next errors go on as everywhere
 
-  // The guest who came from MAIN's sign-up is logged on: MAIN's menu.
-  s.st.entry_code = ENTRY_SIGN_UP;
+  // Once the caller has logged on (the password, the guest who came from
+  // MAIN's sign-up): MAIN's menu.
+  s.logged_on = true;
   EXPECT_EQ(trap(62), Outcome::MenuPoint);
   EXPECT_EQ(menu_points, 1);
 }

@@ -77,26 +77,29 @@ TEST_F(XferListingTest, PrivateAndHeldUploadsAreShownOnlyToThoseTheyAreFor) {
   struct Case {
     const char* what;
     const char* caller;
+    bool sysop_session;
     int access;
     Text description;
     Text uploader;
     bool shown;
   };
   const Case cases[] = {
-      {"the one it is meant for", "JOHN SMITH", 1, "!!JOHN SMITH", "MARY JONES", true},
-      {"meant for, in another case", "John Smith", 1, "!!JOHN SMITH", "MARY JONES", true},
-      {"marked in another case", "JOHN SMITH", 1, "!!john smith", "MARY JONES", true},
-      {"its uploader", "MARY JONES", 1, "!!JOHN SMITH", "MARY JONES", true},
-      {"the uploader's name compares exactly", "MARY JONES", 1, "!!JOHN SMITH", "Mary Jones", false},
-      {"the sysop", "SYSOP NAME", 1, "!!JOHN SMITH", "MARY JONES", true},
-      {"anybody else", "BOB BROWN", 32767, "!!JOHN SMITH", "MARY JONES", false},
-      {"held, full access", "BOB BROWN", 32767, "!Not checked yet", "MARY JONES", true},
-      {"held, its uploader", "MARY JONES", 16383, "!Not checked yet", "MARY JONES", false},
-      {"public", "BOB BROWN", 0, "A file", "MARY JONES", true},
+      {"the one it is meant for", "JOHN SMITH", false, 1, "!!JOHN SMITH", "MARY JONES", true},
+      {"meant for, in another case", "John Smith", false, 1, "!!JOHN SMITH", "MARY JONES", true},
+      {"marked in another case", "JOHN SMITH", false, 1, "!!john smith", "MARY JONES", true},
+      {"its uploader", "MARY JONES", false, 1, "!!JOHN SMITH", "MARY JONES", true},
+      {"the uploader's name compares exactly", "MARY JONES", false, 1, "!!JOHN SMITH", "Mary Jones", false},
+      {"the sysop", "SYSOP NAME", true, 1, "!!JOHN SMITH", "MARY JONES", true},
+      {"the sysop's name without the sysop's session", "SYSOP NAME", false, 1, "!!JOHN SMITH", "MARY JONES", false},
+      {"anybody else", "BOB BROWN", false, 32767, "!!JOHN SMITH", "MARY JONES", false},
+      {"held, full access", "BOB BROWN", false, 32767, "!Not checked yet", "MARY JONES", true},
+      {"held, its uploader", "MARY JONES", false, 16383, "!Not checked yet", "MARY JONES", false},
+      {"public", "BOB BROWN", false, 0, "A file", "MARY JONES", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     s.st.caller_name = c.caller;
+    s.st.sysop_session = c.sysop_session ? TRUE_FLAG : FALSE_FLAG;
     s.st.access_word = c.access;
     EXPECT_EQ(record_shown_to_caller(s, transfer(record("F.ZIP", c.description, c.uploader))), c.shown);
   }

@@ -166,7 +166,7 @@ TEST_F(Application, ComputerTypeMustBeAListedNumber) {
 TEST_F(Application, PendingApplicationFromTheGuestKeepsTheGuestsRecord) {
   caller_on_line(2, user("Guest User", "GUEST"));
   tw.sign_up_from_menu = true;
-  tw.logged_on = true;
+  s.logged_on = true;
   s.st.new_user_level_value = -1;
   form("jane doe\r");
   EXPECT_TRUE(apply().hang_up(HangUpEntry::ModemHangUp));

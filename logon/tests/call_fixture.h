@@ -277,6 +277,8 @@ class CallTest : public ::testing::Test {
     st.auto_pause = static_cast<int>(text_value(r.line(19)));
     st.time_limit = static_cast<int>(text_value(r.line(21)));
     st.in_name_prompt = 0;
+    s.call_recorded = false;  // a call of its own
+    s.paging_forced = false;
     st.logon_clock = "12:00";
     st.logon_time_text = st.time_now;
   }

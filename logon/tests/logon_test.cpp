@@ -2,6 +2,7 @@
 // look-up, the minutes used today and the hand-over to MAIN.
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
 #include "logon/tarnwave.h"
 #include "logon/tests/call_fixture.h"
 
@@ -202,12 +203,45 @@ TEST_F(LogOn, MissingMainEndsTheCall) {
 
 TEST_F(LogOn, MainMenuPointBeforeTheLogOnNeverReachesMain) {
   EXPECT_TRUE(run_to_end([&] { return_to_main_menu(s, tw); }).hang_up(HangUpEntry::ModemHangUp));
-  tw.logged_on = true;
+  s.logged_on = true;
   const Outcome o = run_to_end([&] { return_to_main_menu(s, tw); });
   EXPECT_TRUE(o.kept("MAIN"));
   EXPECT_EQ(ENTRY_MENU, s.st.entry_code);
   // A second return in the same run means MAIN did not start.
   EXPECT_TRUE(run_to_end([&] { return_to_main_menu(s, tw); }).hang_up(HangUpEntry::ModemHangUp));
+}
+
+TEST_F(LogOn, ErrorsAfterThePasswordKeepTheCall) {
+  s.main_menu_point = [this](Session& session) { return_to_main_menu(session, tw); };
+  auto trap = [&](int n) { return run_to_end([&] { handle_system_error(s, n); }); };
+  const UserRecord before = record(2);
+  // At the password prompt: the record is read but the caller has not
+  // passed. Neither kind of error leads into MAIN or saves anything.
+  take_user_record(s, 2, before);
+  s.st.caller_name = "JOHN SMITH";
+  s.st.in_name_prompt = TRUE_FLAG;
+  for (int n : {62, 70}) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(trap(n).fresh("TARNWAVE.EXE"));
+    EXPECT_EQ(before.lines, record(2).lines);
+    EXPECT_FALSE(has("STATUS.LOG"));
+  }
+
+  ASSERT_TRUE(log_on({"John Smith;secret\r"}).kept("MAIN.EXE"));
+  // A recoverable error: on to MAIN's menu.
+  const Outcome recovered = trap(62);
+  EXPECT_TRUE(recovered.kept("MAIN")) << recovered.program;
+  EXPECT_EQ(ENTRY_MENU, s.st.entry_code);
+  // A fatal one: the call is saved as the hang-up saves it, then the restart.
+  clock.advance(5 * 60);
+  const Outcome fatal = trap(70);
+  EXPECT_TRUE(fatal.fresh(board_dir(s.st) + "\\TARNWAVE.EXE")) << fatal.program;
+  const UserRecord saved = record(2);
+  EXPECT_EQ(s.st.today, saved.line(12));
+  EXPECT_EQ("6", saved.line(13));  // this call counted
+  const auto status = lines_of("STATUS.LOG");
+  ASSERT_GT(status.size(), 1u);
+  EXPECT_EQ("John Smith", status[1]);
 }
 
 }  // namespace

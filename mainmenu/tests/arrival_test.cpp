@@ -62,7 +62,11 @@ const EntryCase kEntries[] = {
     {"MessageArea", ENTRY_MESSAGE_AREA, 2, true, {}, "", 0, [](const Outcome& o) { return o.kept("POSTHALL.EXE"); }},
     {"MailThenLogoff", ENTRY_MAIL_THEN_LOGOFF, 1, false, {"\r"}, "Send Email to ", 0, at_menu},
     {"ErrorRecovery", ENTRY_ERROR_RECOVERY, 1, false, {}, "System Error # 0 - System must reset (hang-up) to recover. ",
-     0, [](const Outcome& o) { return o.fresh("TARNWAVE.EXE"); }},
+     0, [](const Outcome& o) {
+       // The call is saved first; its bookkeeping starts the board again.
+       return o.kind == Outcome::HandOver && o.handover == HandoverKind::HANDOVER_FRESH_START &&
+              o.program.ends_with("\\TARNWAVE.EXE");
+     }},
     {"HangUp", ENTRY_HANG_UP, 1, false, {}, "", 0, [](const Outcome& o) { return o.hang_up(HangUpEntry::ModemHangUp); }},
     {"FreshStart", ENTRY_NONE, 1, false, {"N", "G", "N"}, "Display User and System Stat's", 1, at_menu},
     // Back from the guest's sign-up: welcomed as the new member, and the

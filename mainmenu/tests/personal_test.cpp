@@ -73,6 +73,19 @@ const FormCase kForms[] = {
 
 INSTANTIATE_TEST_SUITE_P(Roads, PersonalStatsTest, ::testing::ValuesIn(kForms), CaseName());
 
+TEST_F(MainTest, NewPasswordThatCannotBeStoredKeepsTheOldOne) {
+  replace_password_maker([](const Text&) { return Text(); });
+  const Text old_line8 = s.st.caller_lines[8];
+  answers({"Y", "newpass\r", "hello\r", "\r", "Y"});
+  run([&] { edit_personal_stats(s); });
+  replace_password_maker(nullptr);
+  EXPECT_EQ(s.st.caller_lines[8], old_line8);
+  EXPECT_TRUE(password_matches("SECRET", s.st.caller_lines[8]));
+  EXPECT_NE(saw().find("Your password could not be changed; the old one stays.\r\n"), std::string::npos) << saw();
+  // The rest of the form goes on as usual.
+  EXPECT_EQ(s.st.caller_lines[23], "Hello");
+}
+
 TEST_F(MainTest, FormShowsTheNameAndTheTypeList) {
   answers({"Y", "\r", "\r", "\r", "Y"});
   run([&] { edit_personal_stats(s); });

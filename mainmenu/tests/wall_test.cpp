@@ -2,6 +2,7 @@
 // the system information screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "mainmenu/tests/main_fixture.h"
@@ -49,6 +50,48 @@ TEST_F(WallTest, NoSuggestionStartsMainAgainAtItsMenu) {
 TEST_F(WallTest, AbortedSuggestionWritesNothing) {
   EXPECT_EQ(suggestion({"Y", "Never mind\r", "\r", "A", "Y"}).kind, Outcome::Returned);
   EXPECT_FALSE(has("SUGGESTN.BOX"));
+}
+
+TEST_F(WallTest, AFileThatCannotBeAppendedToStillSavesTheCall) {
+  // A directory where the file should be: the error trap restarts the
+  // board, and the call is saved first as a hang-up saves it.
+  struct Case {
+    const char* file;
+    std::initializer_list<const char*> keys;
+    bool wall;
+  };
+  const Case cases[] = {
+      {"SUGGESTN.BOX", {"Y", "More doors please\r", "\r", "S"}, false},
+      {"GRAFITTI.WAL", {"S", "Kilroy was here\r", "\r", "S"}, true},
+      {"GRAFWALL.LOG", {"S", "Kilroy was here\r", "\r", "S"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    UserRecord john = user("John Smith");
+    john.line(9) = "1";
+    make_user_file({john});
+    caller_on_line(1, john);
+    s.st.caller_lines[23] = "Changed with P";
+    std::filesystem::remove_all(path("STATUS.LOG"));
+    std::filesystem::remove_all(path("GRAFITTI.WAL"));
+    std::filesystem::remove_all(path("GRAFWALL.LOG"));
+    std::filesystem::remove_all(path("SUGGESTN.BOX"));
+    std::filesystem::create_directory(path(c.file));
+    clock.advance(10 * 60);
+    forget_output();
+    const Outcome o = c.wall ? wall(c.keys) : suggestion(c.keys);
+    EXPECT_TRUE(o.fresh(board_dir(s.st) + "\\TARNWAVE.EXE")) << o.program;
+    EXPECT_NE(saw().find("System must reset (hang-up) to recover."), std::string::npos) << saw();
+    const UserRecord saved = record(1);
+    EXPECT_EQ(saved.line(12), s.st.today);
+    EXPECT_EQ(saved.line(23), "Changed with P");
+    EXPECT_EQ(saved.line(13), john.line(13));
+    const auto status = lines_of("STATUS.LOG");
+    ASSERT_GT(status.size(), 3u);
+    EXPECT_EQ(status[1], "John Smith");
+    EXPECT_EQ(lines_of("CALLER.LOG").size(), 1u);
+    std::filesystem::remove(path("CALLER.LOG"));
+  }
 }
 
 struct ScribbleCase {

@@ -1,5 +1,6 @@
 // Posting: new posts and public replies, what the file holds, the
 // counters, and every way a post is abandoned without a trace.
+#include "core/sysop_keys.h"
 #include "mail/editor.h"
 #include "messages/tests/message_fixture.h"
 
@@ -54,6 +55,24 @@ TEST_F(Posting, WritingTimeIsGivenBack) {
   EXPECT_TRUE(has_msg(1, 1));
   EXPECT_EQ(s.st.time_limit, limit + 2);
   EXPECT_GE(s.st.halted_seconds, 150);
+}
+
+TEST_F(Posting, ChatInsideTheWritingIsCreditedOnce) {
+  // Three minutes of writing, two of chat with the sysop, three more of
+  // writing: eight minutes in all are given back, not the chat twice nor
+  // the writing before it lost.
+  s.sysop_key = handle_sysop_key;
+  const int limit = s.st.time_limit;
+  console.when_shown("line input limit", [this] { clock.advance(180); });
+  console.when_shown(" ONLINE:", [this] { clock.advance(120); });
+  console.when_shown(" OFFLINE.", [this] { console.when_shown("LINE EDITOR", [this] { clock.advance(180); }); });
+  type("\r\rYChat in between\r\r");
+  clock.pending.push_back(Key{0, SCAN_F1, KeySource::Local});
+  clock.pending.push_back(Key{0, SCAN_F1 + 1, KeySource::Local});
+  post("S");
+  EXPECT_TRUE(has_msg(1, 1));
+  EXPECT_NEAR(s.st.halted_seconds, 480, 1);
+  EXPECT_EQ(s.st.time_limit, limit + 8);
 }
 
 TEST_F(Posting, OwnNameAsAddresseeBecomesThePublicName) {

@@ -73,6 +73,19 @@ TEST_F(ArcpeekScenario, CallerViewsAMemberAndGoesBackThroughTheTransferSection) 
   EXPECT_EQ(board.read_file("ERROR.LOG"), "");
 }
 
+TEST_F(ArcpeekScenario, ALineDroppedInsideTheViewerKeepsTheCallersPaging) {
+  auto caller = Caller::dial(board.telnet_port());
+  log_on_to_main_menu(*caller, "John Smith;secret");
+  into_the_archive(*caller);
+  ASSERT_TRUE(caller->expect("[V]iew, [E]xtract, or [Q]uit? > "));
+  caller->drop();  // the viewer pauses every page meanwhile
+  ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
+  const auto john = file_record(board.read_file("USERFILE.DAT"), 1);
+  ASSERT_GE(john.size(), 19u);
+  EXPECT_EQ("0", john[18]);  // no more-prompts, as he chose
+  EXPECT_EQ("6", john[12]);  // the call was saved
+}
+
 TEST_F(ArcpeekScenario, SysopAtTheKeyboardExtractsAMemberAndTheDownloadIsAccounted) {
   // What the driver reported last; a local session sends nothing itself.
   board.write_file("DSZ.LOG", "Z    512     2 sec   230 cps " + board.file("WORK/TARN1.ZIP") + "\r\n");

@@ -108,6 +108,30 @@ TEST_F(MainScenario, MemberCallsAndTheSysopReadsHisFeedback) {
   EXPECT_EQ(letter, board.read_file("MAIL/0000.001")) << "the sysop kept his mail";
 }
 
+TEST_F(MainScenario, ASuggestionBoxThatCannotBeWrittenStillSavesTheCall) {
+  ASSERT_EQ(0, mkdir(board.file("SUGGESTN.BOX").c_str(), 0755));  // a directory in its place
+  start(5);
+  auto caller = log_on("John Smith;secret");
+  answer(*caller, "Display User and System Stat's (Y/n)? ", "N");
+  answer(*caller, kMainMenu, "$");
+  answer(*caller, "Do you wish to place a suggestion? [Y/n/abort] > ", "Y");
+  answer(*caller, "1  : ", "More doors please\r");
+  answer(*caller, "2  : ", "\r");
+  answer(*caller, "LINE EDITOR > ", "S");
+  ASSERT_TRUE(caller->expect("System must reset (hang-up) to recover.", 20));
+  EXPECT_TRUE(caller->hung_up(30));
+  ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
+
+  // The call is saved as a hang-up saves it.
+  const auto john = file_record(board.read_file("USERFILE.DAT"), 1);
+  ASSERT_GE(john.size(), 13u);
+  EXPECT_EQ("27 Dec 26", john[11]);
+  EXPECT_EQ("6", john[12]);
+  EXPECT_NE(std::string::npos, board.read_file("STATUS.LOG").find("\r\nJohn Smith\r\n"));
+  EXPECT_EQ(0u, board.read_file("CALLER.LOG").find("John Smith  "));
+  EXPECT_NE(std::string::npos, board.read_file("ERROR.LOG").find(" - John Smith - MAIN\r\n"));
+}
+
 TEST_F(MainScenario, GuestSignsUpWithJ) {
   start(20);
   auto caller = log_on("Guest User;guest");

@@ -176,7 +176,8 @@ TEST_F(VotingTest, AnUnreadableVoteFileGoesToTheTrapBeforeAnythingIsWritten) {
   std::filesystem::create_directory(path("USERVOTE.DAT"));
   const std::string before = slurp("BALLOTS.DAT");
   const Outcome o = vote({"1", "1", "Y"});
-  EXPECT_TRUE(o.fresh("TARNWAVE.EXE")) << o.kind << " " << o.program;
+  // The call is saved first; its bookkeeping starts the board again.
+  EXPECT_TRUE(o.fresh(board_dir(s.st) + "\\TARNWAVE.EXE")) << o.kind << " " << o.program;
   EXPECT_EQ(before, slurp("BALLOTS.DAT"));
   EXPECT_NE(std::string::npos, slurp("ERROR.LOG").find("John Smith - BALLOTS"));
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/hangup.h"
 #include "standins/tests/bomb_zip.h"
 #include "xfertools/tests/xfer_fixture.h"
 
@@ -104,6 +105,27 @@ TEST_F(ArcpeekViewerTest, PagePausesAreOnInsideAndPutBackAfter) {
   EXPECT_TRUE(keys({" ", "Q"}).kept("XFER"));
   EXPECT_NE(saw().find("More (Y/n)?"), std::string::npos);
   EXPECT_EQ(s.st.auto_pause, 0);
+}
+
+TEST_F(ArcpeekViewerTest, ALineLostInsideKeepsTheCallersPagingChoice) {
+  std::vector<std::pair<std::string, std::string>> members;
+  for (char c = 'A'; c <= 'H'; ++c) members.push_back({std::string(1, c) + ".TXT", "x"});
+  make_archive(members);
+  s.st.page_length = 3;
+  for (int own : {0, 1}) {
+    SCOPED_TRACE(own);
+    UserRecord john = user("John Smith");
+    john.line(19) = std::to_string(own);
+    make_user_file({john});
+    caller_on_line(1, john);
+    line.status = 0;  // the caller hangs up at the first more-prompt
+    const Outcome lost = run_viewer();
+    ASSERT_TRUE(lost.hang_up(HangUpEntry::ModemHangUp));
+    EXPECT_EQ(s.st.auto_pause, 1);  // the viewer's own paging
+    EXPECT_TRUE(run_to_end([&] { run_hang_up_sequence(s, lost.entry); }).fresh(board_dir(s.st) + "\\TARNWAVE.EXE"));
+    EXPECT_EQ(record(1).line(19), std::to_string(own));
+    line.status = MSR_DCD;
+  }
 }
 
 TEST_F(ArcpeekViewerTest, ViewShowsTheMemberFromItsEighthLineAndRefusesPrograms) {

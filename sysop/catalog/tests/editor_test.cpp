@@ -71,13 +71,20 @@ TEST_F(EditorTest, APrivateUploadIsShownToTheSysopAndItsUploaderOnly) {
   write_section(1, {xfer("PRIV.ZIP", "!!JOHN SMITH", "Bob Cosysop")});
   struct Case {
     const char* caller;
+    bool sysop_session;
     bool shown;
   };
-  const Case cases[] = {{"Pat Sysop", true}, {"Ann Cosysop", false}, {"Bob Cosysop", true}, {"John Smith", true}};
+  // The sysop by his session, not by the name a caller may share.
+  const Case cases[] = {{"Pat Sysop", true, true},
+                        {"Pat Sysop", false, false},
+                        {"Ann Cosysop", false, false},
+                        {"Bob Cosysop", false, true},
+                        {"John Smith", false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caller);
     console.output.clear();
     s.st.caller_name = c.caller;
+    s.st.sysop_session = c.sysop_session ? TRUE_FLAG : FALSE_FLAG;
     s.st.loop_index = 1;
     run(show_transfer_record);
     EXPECT_EQ(out().find("Sorry, that is a Private Upload!") == std::string::npos, c.shown);
