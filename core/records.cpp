@@ -408,7 +408,10 @@ bool password_matches(const Text& typed, const Text& line8) {
 
 Text stored_password_line(const Text& line8) {
   if (is_stored_password(line8) || is_blank(line8)) return line8;
-  return make_stored_password(line8);
+  // Kept as it was when no stored form can be made: a blank line would
+  // lock the caller out, and the next save tries again.
+  Text stored = make_stored_password(line8);
+  return stored.empty() ? line8 : stored;
 }
 
 }  // namespace tw

@@ -136,11 +136,11 @@ bool in_trash_can(Session& s, const Text& name) {
   return false;
 }
 
-UserRecord new_user_record(Session& s) {
+UserRecord new_user_record(Session& s, const Text& stored_password) {
   const auto& W = s.st.work_record;
   UserRecord rec;
   for (int n = 1; n <= 7; ++n) rec.line(n) = W[static_cast<std::size_t>(n)];
-  rec.line(8) = make_stored_password(W[8]);
+  rec.line(8) = stored_password;
   rec.line(9) = plain_number(s.st.new_user_level_value);
   rec.line(10) = plain_number(s.st.new_user_transfer_value);
   rec.line(11) = new_user_ratio(s.st);
@@ -199,6 +199,7 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
   }
   show_new_user_message(s);
 
+  Text stored_password;
   for (;;) {
     s.st.work_record[8].clear();
     if (!ask_yes(s, s.st.crlf + colour(s, 5) + "Join " + board_name(s.st))) hang_up(s);
@@ -225,6 +226,12 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
       continue;
     }
     if (in_trash_can(s, s.st.work_record[1])) continue;
+    stored_password = make_stored_password(s.st.work_record[8]);
+    // A blank line 8 matches nothing: the new member could never log on.
+    if (stored_password.empty()) {
+      print_line(s, s.st.crlf + colour(s, 1) + "Your password could not be stored; please apply again.");
+      continue;
+    }
     break;
   }
 
@@ -233,7 +240,7 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
   if (number < 1) throw BoardError(s.st.last_error ? s.st.last_error : ERR_BAD_FILE_NUMBER);
   refresh_date_text(s);
   print_text(s, s.st.crlf_twice + colour(s, 5) + "Adding you to system userfiles.");
-  UserRecord rec = new_user_record(s);
+  UserRecord rec = new_user_record(s, stored_password);
   s.st.work_record[8].clear();
   {
     files::RecordFile f = open_user_file(s);

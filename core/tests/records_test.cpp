@@ -247,6 +247,15 @@ TEST_F(RecordsTest, PasswordsAreStoredHashedAndMatchInAnyCase) {
   }
 }
 
+TEST_F(RecordsTest, AClearLineEightThatCannotBeStoredStaysAsItWas) {
+  // A blank line would lock the caller out; the next save tries again.
+  replace_password_maker([](const Text&) { return Text(); });
+  EXPECT_EQ(stored_password_line("Legacy"), "Legacy");
+  replace_password_maker(nullptr);
+  EXPECT_TRUE(password_matches("legacy", stored_password_line("Legacy")));
+  EXPECT_TRUE(is_stored_password(stored_password_line("Legacy")));
+}
+
 TEST_F(RecordsTest, WritersStoreAClearLineEightHashed) {
   UserRecord r;
   r.line(1) = "ALAN ASH";

@@ -112,6 +112,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"trash_part_of_a_name", "jane doe", "ja\r\noe\r\n", nullptr}),
     [](const auto& tp) { return std::string(tp.param.what); });
 
+TEST_F(Application, APasswordThatCannotBeStoredAsksForTheFormAgain) {
+  // The first stored form fails; a record with a blank line 8 could never
+  // be logged on to, so none is written until one can be made.
+  replace_password_maker([](const Text&) {
+    replace_password_maker(nullptr);
+    return Text();
+  });
+  form("jane doe\r");
+  answers({"Y"});
+  fields("jane doe\r");
+  caller_types("Y");
+  EXPECT_TRUE(apply().kept("MAIN.EXE"));
+  replace_password_maker(nullptr);
+  EXPECT_NE(std::string::npos, caller_saw().find("Your password could not be stored; please apply again."));
+  ASSERT_EQ(3, user_count());
+  EXPECT_TRUE(password_matches("TopSecret", record(3).line(8)));
+}
+
 TEST_F(Application, MissingNewUserMessageIsNamedInOneSpelling) {
   answers({"Y", "N"});
   apply();

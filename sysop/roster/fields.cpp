@@ -116,7 +116,18 @@ Answer take_answer(Session& s, int k, FieldForm form) {
     print_line(s, s.st.crlf + colour(s, 1) + answer + " is already in the userfile.");
     return Answer::Again;
   }
-  st.work_record[at(k)] = k == kPasswordLine ? make_stored_password(answer) : answer;
+  if (k == kPasswordLine) {
+    Text stored = make_stored_password(answer);
+    // A blank line 8 matches nothing: the user would be locked out.
+    if (stored.empty()) {
+      print_line(s, st.crlf + colour(s, 1) + "The password could not be stored; " +
+                        (adding ? "enter it again." : "the old one stays."));
+      return adding ? Answer::Again : Answer::Next;
+    }
+    st.work_record[at(k)] = std::move(stored);
+    return Answer::Next;
+  }
+  st.work_record[at(k)] = answer;
   return Answer::Next;
 }
 

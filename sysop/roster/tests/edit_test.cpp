@@ -106,6 +106,16 @@ TEST_F(EditTest, ANewPasswordIsTypedMaskedAndSavedInStoredForm) {
   EXPECT_EQ(user_file()[0][7], line8);
 }
 
+TEST_F(EditTest, ANewPasswordThatCannotBeStoredKeepsTheOldOne) {
+  const Text old_line8 = make_stored_password("OLDPASS");
+  write_user_file({user_lines("Ann Lee", {{8, old_line8}})});
+  replace_password_maker([](const Text&) { return Text(); });
+  edit(1, enters(7) + "newpass\r" + enters(16) + "Y");
+  replace_password_maker(nullptr);
+  EXPECT_EQ(user_file()[0][7], old_line8);
+  EXPECT_NE(screen().find("The password could not be stored; the old one stays."), std::string::npos);
+}
+
 TEST_F(EditTest, TheComputerTypeIsANameAsListedOrItsNumber) {
   write_user_file({user_lines("Ann Lee", {{24, "Unlisted"}})});
   // Not listed, not a number, out of range: asked again; then by number.
