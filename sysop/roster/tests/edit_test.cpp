@@ -56,6 +56,16 @@ TEST_F(EditTest, EnterEverywhereRewritesTheRecordWithItsFixedUpLines) {
   EXPECT_EQ(screen().find("SECRET"), std::string::npos);
 }
 
+TEST_F(EditTest, ANameAnotherRecordHoldsIsRefusedAndTheOwnNameKept) {
+  write_user_file({user_lines("Ann Lee"), user_lines("Bob Ray")});
+  // "bob ray" is refused and asked again; the record keeps a new spelling
+  // of its own name.
+  edit(1, "bob ray\rANN LEE\r" + enters(23) + "Y");
+  EXPECT_NE(screen().find("Bob Ray is already in the userfile."), std::string::npos);
+  EXPECT_EQ(user_file()[0][0], "ANN LEE");
+  EXPECT_EQ(user_file()[1][0], "Bob Ray");
+}
+
 TEST_F(EditTest, CtrlCGoesToTheConfirmationWithTheChangesSoFar) {
   write_user_file({user_lines("Ann Lee")});
   edit(1, "Ann Smith\r2 Oak St\r\x03Y");
