@@ -401,8 +401,10 @@ int RecordFile::open(const std::string& dos_name, int record_length, bool create
   if (record_length <= 0) return kBadFileNumber;
   std::string path = resolve(dos_name);
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS))
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // read-only media: reads still work
+  // Read-only media, a file without write permission or an immutable one:
+  // reads still work.
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return error_for(path, errno);
   struct stat st{};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

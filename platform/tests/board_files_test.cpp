@@ -1,6 +1,9 @@
 #include "platform/board_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +198,35 @@ TEST_F(BoardFilesTest, RecordFileReadsAndWritesInPlace) {
   EXPECT_EQ(g.open(board() + "\\NODIR\\X.DAT", 30), 76);
   EXPECT_EQ(g.open(board() + "\\MISSING.DAT", 30, false), 53);
   EXPECT_EQ(g.write(1, "x"), 52);
+}
+
+// Sets or clears the immutable attribute; false where that is not allowed.
+bool set_immutable(const std::string& path, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(BoardFilesTest, ImmutableRecordFileOpensForReading) {
+  dir.write("Board/USERFILE.DAT", "JOHN SMITH\r\n");
+  const std::string path = dir.at("Board/USERFILE.DAT");
+  if (!set_immutable(path, true)) GTEST_SKIP() << "the immutable attribute cannot be set here";
+  RecordFile f;
+  int opened = f.open(board() + "\\userfile.dat", 30);
+  std::string rec;
+  bool read = f.read(1, rec);
+  int written = f.write(1, "X\r\n");
+  f.close();
+  set_immutable(path, false);
+  EXPECT_EQ(opened, 0);  // the open for writing fails with EPERM
+  EXPECT_TRUE(read);
+  EXPECT_EQ(rec.substr(0, 12), "JOHN SMITH\r\n");
+  EXPECT_EQ(written, 75);
 }
 
 }  // namespace
