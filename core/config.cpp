@@ -235,6 +235,10 @@ Text check_values(const SessionState& st, const int counts[]) {
     return "the user-name minimum (section 7 item 1) is " + std::to_string(st.user_field_min[1]) +
            "; a name shorter than 5 characters marks a free record";
   }
+  // A misspelt port would otherwise read as 0, a board without its modem.
+  if (!all_digits(trim_and_squeeze(com_port_setting(st)))) {
+    return "the port (section 1 item 1) \"" + com_port_setting(st) + "\" is not a number";
+  }
   if (!all_digits(trim_and_squeeze(line_speed(st)))) {
     return "the line speed (section 1 item 8) \"" + line_speed(st) + "\" is not a number";
   }
