@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -117,6 +118,29 @@ TEST_F(LogonScenario, LineDroppedDuringTheLogoffScreen) {
     EXPECT_EQ(1, lines_starting(board.read_file("CALLER.LOG"), "John Smith  "));
   }
   auto next = call();  // the board answers the next call
+}
+
+TEST_F(LogonScenario, SysopsF9EndsTheCallOfACallerWhoFloodsTheLine) {
+  if (!board.has_program("MAIN")) GTEST_SKIP() << "MAIN is not built";
+  auto caller = call();
+  caller->type("John Smith;secret\r");
+  ASSERT_TRUE(caller->expect("(Y/n)? ", 20));
+  std::atomic<bool> stop{false}, flooding{true};
+  std::thread flood([&] {
+    const std::string burst(4096, 'x');
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (!stop && std::chrono::steady_clock::now() < until) caller->send_now(burst);
+    flooding = false;
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  sysop->press(FKey::F9);
+  const bool ended = sysop->expect("Waiting for Call", 30);
+  const bool during_flood = flooding;
+  stop = true;
+  flood.join();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(during_flood) << "F9 took effect only once the flood was over";
+  EXPECT_EQ(1, lines_starting(board.read_file("CALLER.LOG"), "John Smith  "));
 }
 
 TEST_F(LogonScenario, LocalLogOnStaysAtTheKeyboard) {
