@@ -337,13 +337,14 @@ TEST_F(TelnetModemTest, EscapeNeedsItsGuardTimes) {
 
 TEST_F(TelnetModemTest, CallersEchoedPlusesStayText) {
   int fd = answered_caller();
-  // The caller types "+" three times between one-second pauses, and the
-  // board echoes each key as it comes.
+  // The caller types "+++" between one-second pauses, and the board
+  // echoes each key as it comes.
+  clock.advance(1.1);
   for (int i = 0; i < 3; ++i) {
-    clock.advance(1.1);
     client_sends(fd, "+");
     EXPECT_EQ(board_reads(*modem, "+"), "+");
     modem->write("+");
+    clock.advance(0.2);
   }
   clock.advance(1.1);
   EXPECT_EQ(client_reads(fd, 3), "+++");

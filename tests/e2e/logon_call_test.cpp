@@ -146,12 +146,10 @@ TEST_F(LogonScenario, SysopsF9EndsTheCallOfACallerWhoFloodsTheLine) {
 TEST_F(LogonScenario, PlusesTypedBetweenPausesNeverHangUpTheCaller) {
   if (!board.has_program("MAIN")) GTEST_SKIP() << "MAIN is not built";
   auto caller = call();
-  // The name prompt echoes each key: "+", "+", "+" between one-second
-  // pauses, echoed as they come, are the caller's text and no escape.
-  for (int i = 0; i < 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    caller->send_now("+");
-  }
+  // The name prompt echoes each key: "+++" between one-second pauses,
+  // echoed as it comes, is the caller's text and no escape.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  caller->send_now("+++");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   caller->send_now("\b\b\bJohn Smith;secret\r");
   EXPECT_TRUE(caller->expect("(Y/n)? ", 20));
