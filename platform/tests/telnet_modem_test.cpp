@@ -252,6 +252,24 @@ TEST_F(TelnetModemTest, BinaryCleanBothWays) {
   EXPECT_EQ(client_reads(fd, expected.size()), expected);
 }
 
+TEST_F(TelnetModemTest, EndlessOptionsAndGarbageNeverReachTheBoard) {
+  int fd = answered_caller();
+  // Option requests without end, unknown commands and a subnegotiation
+  // cut off by the next one: the board gets only the caller's text.
+  std::string wire;
+  for (int i = 0; i < 20000; ++i) {
+    wire += IAC + std::string(1, static_cast<char>(0xfb + i % 4)) + std::string(1, static_cast<char>(i % 256));
+    if (i % 1000 == 0) wire += IAC + "\xfa\x18garbage" + IAC + "\xf0";
+  }
+  client_sends(fd, wire);
+  client_sends(fd, "still here\r");
+  EXPECT_EQ(board_reads(*modem, "\r"), "still here\r");
+  EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
+  modem->write("yes\r");
+  std::string got = client_reads(fd, 1 << 20, 200);
+  EXPECT_NE(got.find("yes\r\n"), std::string::npos);
+}
+
 TEST_F(TelnetModemTest, CallersEndOfLineArrivesAsCr) {
   int fd = answered_caller();
   client_sends(fd, std::string("a\r\0b\r\nc\r", 8));
