@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "tests/harness/scenario.h"
@@ -200,6 +201,35 @@ TEST_F(LogonScenario, SysopKeyHandsOverWithTheSysopsRecord) {
   EXPECT_EQ(0u, saved[7].find("$y$"));
   EXPECT_EQ("32767", saved[8]);
   EXPECT_EQ("6", saved[12]);
+}
+
+// A kill between the two renames of an install left no USERFILE.DAT,
+// the previous file as UFORIG.DAT and the new one as UF2.DAT.
+class LostUserFileScenario : public LogonScenario {
+ protected:
+  void start() override {
+    users = board.read_file("USERFILE.DAT");
+    board.write_file("UFORIG.DAT", users);
+    board.write_file("UF2.DAT", std::string(512, ' '));
+    std::remove(board.file("USERFILE.DAT").c_str());
+    start_board();
+  }
+  std::string users;
+};
+
+TEST_F(LostUserFileScenario, MembersStillLogOnAfterTheUserFileComesBack) {
+  EXPECT_TRUE(sysop->out().plain().find("USERFILE.DAT was missing: restored from UFORIG.DAT.") !=
+              std::string::npos);
+  EXPECT_EQ(users, board.read_file("USERFILE.DAT"));
+  EXPECT_EQ(0u, board.read_file("ERROR.LOG").find("Error - 53 at "));
+  auto caller = call();
+  caller->type("John Smith;secret\r");
+  if (board.has_program("MAIN")) {
+    EXPECT_TRUE(caller->expect("(Y/n)? ", 20));
+  } else {
+    EXPECT_TRUE(caller->expect("\"MAIN.EXE\" not found.", 20));
+  }
+  EXPECT_EQ(std::string::npos, caller->out().plain().find("User not found."));
 }
 
 class MidnightScenario : public LogonScenario {
