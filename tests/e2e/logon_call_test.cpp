@@ -4,6 +4,7 @@
 // midnight with an event file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -230,6 +231,29 @@ TEST_F(LostUserFileScenario, MembersStillLogOnAfterTheUserFileComesBack) {
     EXPECT_TRUE(caller->expect("\"MAIN.EXE\" not found.", 20));
   }
   EXPECT_EQ(std::string::npos, caller->out().plain().find("User not found."));
+}
+
+// A re-sort pending and a key file that cannot be replaced (a directory
+// in its place refuses the rename as an unwritable one does).
+class FailedSortScenario : public LogonScenario {
+ protected:
+  void start() override {
+    board.write_file("SORTUF.FLG", "");
+    std::remove(board.file("USERFILE.KEY").c_str());
+    mkdir(board.file("USERFILE.KEY").c_str(), 0755);
+    start_board();
+  }
+};
+
+TEST_F(FailedSortScenario, TheBoardStaysOnTheAirAndTheFlagWaitsForTheNextStart) {
+  // start_board saw the waiting screen: WAVESORT did not keep the board off
+  // the air, nor did TARNWAVE send it back to WAVESORT.
+  EXPECT_NE(std::string::npos, sysop->out().plain().find("USERFILE.KEY is not rebuilt; SORTUF.FLG is kept."));
+  EXPECT_EQ(0, access(board.file("SORTUF.FLG").c_str(), F_OK));
+  EXPECT_EQ(0u, board.read_file("ERROR.LOG").find("Error - 75 at "));
+  EXPECT_EQ(1, lines_starting(board.read_file("ERROR.LOG"), "Error -"));
+  auto caller = Caller::dial(board.telnet_port());
+  EXPECT_TRUE(caller->expect(kColourQuestion, 20));
 }
 
 class MidnightScenario : public LogonScenario {
