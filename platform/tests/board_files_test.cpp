@@ -1,21 +1,20 @@
 #include "platform/board_files.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/tests/full_disk.h"
 #include "platform/tests/temp_dir.h"
 
 namespace tw::files {
 namespace {
 
 using tw::testing::ScratchDir;
+using tw::testing::set_immutable;
 
 class BoardFilesTest : public ::testing::Test {
  protected:
@@ -198,18 +197,6 @@ TEST_F(BoardFilesTest, RecordFileReadsAndWritesInPlace) {
   EXPECT_EQ(g.open(board() + "\\NODIR\\X.DAT", 30), 76);
   EXPECT_EQ(g.open(board() + "\\MISSING.DAT", 30, false), 53);
   EXPECT_EQ(g.write(1, "x"), 52);
-}
-
-// Sets or clears the immutable attribute; false where that is not allowed.
-bool set_immutable(const std::string& path, bool on) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  ::close(fd);
-  return ok;
 }
 
 TEST_F(BoardFilesTest, ImmutableRecordFileOpensForReading) {

@@ -1,9 +1,14 @@
-// A full disk for a test: a small tmpfs mounted on a directory and filled
-// up after the files the test puts there first. Needs the right to mount
-// (the test skips without it); unmounted afterwards.
+// Faults of the file system for a test: a full disk (a small tmpfs
+// mounted on a directory and filled up after the files the test puts there
+// first) and an immutable file. Both need rights a test may not have (it
+// skips then).
 #pragma once
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -40,5 +45,17 @@ class FullDisk {
   std::string dir_;
   bool mounted_ = false;
 };
+
+// Sets or clears the immutable attribute; false where that is not allowed.
+inline bool set_immutable(const std::string& path, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
 
 }  // namespace tw::testing

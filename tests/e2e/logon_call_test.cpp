@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/tests/full_disk.h"
 #include "tests/harness/scenario.h"
 
 namespace tw::e2e {
@@ -156,6 +157,21 @@ TEST_F(LogonScenario, PlusesTypedBetweenPausesNeverHangUpTheCaller) {
   caller->send_now("\b\b\bJohn Smith;secret\r");
   EXPECT_TRUE(caller->expect("(Y/n)? ", 20));
   EXPECT_EQ("", board.read_file("ERROR.LOG"));
+}
+
+TEST_F(LogonScenario, AnImmutableUserFileStillLetsMembersLogOn) {
+  if (!board.has_program("MAIN")) GTEST_SKIP() << "MAIN is not built";
+  const std::string users = board.file("USERFILE.DAT");
+  if (!testing::set_immutable(users, true)) GTEST_SKIP() << "the immutable attribute cannot be set here";
+  auto caller = call();
+  caller->type("John Smith;secret\r");
+  const bool logged_on = caller->expect("(Y/n)? ", 20);
+  const std::string seen = caller->out().plain();
+  caller->drop();
+  EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
+  testing::set_immutable(users, false);
+  EXPECT_TRUE(logged_on);
+  EXPECT_EQ(std::string::npos, seen.find("System Error #"));
 }
 
 TEST_F(LogonScenario, LocalLogOnStaysAtTheKeyboard) {
