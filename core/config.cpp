@@ -272,6 +272,10 @@ Text check_values(const SessionState& st, const int counts[]) {
     return "the messages kept per base (section 5 item " + std::to_string(counts[5] - 1) + ") \"" + kept +
            "\" is not a number from 1 to 32767";
   }
+  // A misspelt port would otherwise read as 0, a board without its modem.
+  if (!all_digits(trim_and_squeeze(com_port_setting(st)))) {
+    return "the port (section 1 item 1) \"" + com_port_setting(st) + "\" is not a number";
+  }
   if (!all_digits(trim_and_squeeze(line_speed(st)))) {
     return "the line speed (section 1 item 8) \"" + line_speed(st) + "\" is not a number";
   }

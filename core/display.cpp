@@ -82,9 +82,10 @@ void show_text_line(Session& s) {
   auto& st = s.st;
   check_output_keys(s);
   if (st.next_message_pressed || st.output_aborted) return;
-  local_write(s, st.scratch_text + LOCAL_LINE_END);
+  const Text shown = screen_safe_text(st.scratch_text);
+  local_write(s, shown + LOCAL_LINE_END);
   if (!st.local_session) {
-    remote_write(s, st.scratch_text + "\r");
+    remote_write(s, shown + "\r");
     wait_for_uart(s);
     check_carrier(s);
     if (!st.carrier_present) throw HangUpTransfer(HangUpEntry::ModemHangUp);

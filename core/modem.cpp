@@ -79,7 +79,7 @@ void check_carrier(Session& s) {
 void send_modem_escape(Session& s, const Text& command) {
   if (!has_port(s)) return;
   s.clock.sleep(GUARD_SECONDS);
-  s.line.write(command);
+  s.line.write_escape(command);
   s.clock.sleep(GUARD_SECONDS);
 }
 

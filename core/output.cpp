@@ -49,6 +49,77 @@ void print_line(Session& s, const Text& text) {
   wait_for_uart(s);
 }
 
+namespace {
+
+constexpr char ESC = '\x1b';
+constexpr char BEL = '\x07';
+
+// The final bytes of the control sequences a shown text may use: colour,
+// cursor movement, cursor save and restore, erasing in the screen or line.
+bool allowed_csi(const Text& params, char final) {
+  if (Text("mABCDEFGHfsuJK").find(final) == Text::npos) return false;
+  if (params.find_first_not_of("0123456789;") != Text::npos) return false;  // private modes
+  return !(final == 'J' && params == "3");  // the scroll-back is no part of the screen
+}
+
+// A string sequence (OSC, DCS, APC, PM, SOS) runs to ST (ESC \) or, for
+// OSC, BEL; its end or the end of the text.
+std::size_t skip_string(const Text& text, std::size_t at) {
+  for (; at < text.size(); ++at) {
+    if (text[at] == BEL) return at + 1;
+    if (text[at] == ESC) return at + 1 < text.size() && text[at + 1] == '\\' ? at + 2 : at;
+  }
+  return at;
+}
+
+}  // namespace
+
+Text screen_safe_text(const Text& text) {
+  Text out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\x05' || c == '\x0e' || c == '\x0f') {  // ENQ asks for the answer-back; SO and SI
+      ++i;
+      continue;
+    }
+    if (c != ESC) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (i + 1 >= text.size()) break;
+    const char kind = text[i + 1];
+    if (kind == '[') {
+      std::size_t j = i + 2;
+      while (j < text.size() && text[j] >= 0x30 && text[j] <= 0x3F) ++j;
+      const Text params = text.substr(i + 2, j - i - 2);
+      bool intermediates = false;
+      while (j < text.size() && text[j] >= 0x20 && text[j] <= 0x2F) {
+        intermediates = true;
+        ++j;
+      }
+      if (j >= text.size()) break;  // cut short: nothing of it
+      const char final = text[j];
+      if (final >= 0x40 && final <= 0x7E && !intermediates && allowed_csi(params, final))
+        out.append(text, i, j + 1 - i);
+      i = (final >= 0x40 && final <= 0x7E) ? j + 1 : j;
+      continue;
+    }
+    if (kind == ']' || kind == 'P' || kind == '_' || kind == '^' || kind == 'X') {
+      i = skip_string(text, i + 2);
+      continue;
+    }
+    // Any other escape (reset, identification, character sets, modes):
+    // its intermediates and final byte go with it.
+    std::size_t j = i + 1;
+    while (j < text.size() && text[j] >= 0x20 && text[j] <= 0x2F) ++j;
+    i = j < text.size() ? j + 1 : j;
+  }
+  return out;
+}
+
 void print_text(Session& s, const Text& text) {
   local_write(s, text);
   remote_write(s, lf_as_nul(text));

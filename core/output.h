@@ -33,6 +33,13 @@ const Text& colour(const Session& s, int k);
 void local_write(Session& s, const Text& bytes);
 void remote_write(Session& s, const Text& bytes);
 
+// Text from a file (a display file, an archive's member or listing) as it
+// may reach a terminal: colour, cursor movement and erasing on the screen
+// pass; every other escape sequence (window titles and other OSC strings,
+// DCS, status and identification requests, modes, resets) and the
+// answer-back and character-set controls are taken out.
+Text screen_safe_text(const Text& text);
+
 // The line end on the local console.
 inline constexpr const char* LOCAL_LINE_END = "\r\n";
 

@@ -163,7 +163,12 @@ void answer_call(Session& s, Tarnwave& tw) {
   read_yes_no_abort(s);
   s.st.ansi_mode = s.st.answer_no ? 0 : 1;
 
-  if (int err = files::write_atomic(board_file(s, "BAUD.DAT"), line_speed(s.st) + "\r\n")) throw BoardError(err);
+  // A full disk must not end the call: only the archive viewer's
+  // accounting reads BAUD.DAT, and without one it takes the call's speed.
+  if (int err = files::write_atomic(board_file(s, "BAUD.DAT"), line_speed(s.st) + "\r\n")) {
+    append_error_log(s, err);
+    files::remove_file(board_file(s, "BAUD.DAT"));  // not the last call's speed
+  }
   apply_ansi_setting(s);
   flush_input(s);
   clear_screen(s);

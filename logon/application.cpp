@@ -18,6 +18,7 @@
 #include "core/text_util.h"
 #include "core/timekeeping.h"
 #include "logon/tarnwave.h"
+#include "mail/mail.h"
 #include "platform/board_files.h"
 
 namespace tw {
@@ -242,6 +243,12 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
   print_text(s, s.st.crlf_twice + colour(s, 5) + "Adding you to system userfiles.");
   UserRecord rec = new_user_record(s, stored_password);
   s.st.work_record[8].clear();
+  // The re-sort is certain before the record exists: a crash in between
+  // never leaves a member the key file does not know.
+  if (int err = create_sort_flag(s)) throw BoardError(err);
+  // Letters left for a former holder of this number are not the new
+  // member's.
+  delete_mailbox_letters(s, number);
   {
     files::RecordFile f = open_user_file(s);
     if (int err = write_user_record(s, f, number, rec)) throw BoardError(err);
@@ -251,7 +258,6 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
   read_status_log(s);
   s.st.status_values[12] += 1;
   write_status_log(s);
-  if (int err = create_sort_flag(s)) throw BoardError(err);
 
   if (s.st.new_user_level_value == -1) {
     // The caller on line stays who he was (nobody, or the guest from MAIN):

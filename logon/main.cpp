@@ -1,9 +1,15 @@
 // TARNWAVE: the start-up and log-on program.
+#include <cstring>
+
 #include "core/program.h"
 #include "logon/tarnwave.h"
+#include "utils/restart.h"
 
 int main(int argc, char** argv) {
   static tw::Tarnwave tarnwave;
+  // Started by WAVESORT after a failed sort: on the air with the old key
+  // file this time, SORTUF.FLG kept for the next start.
+  tarnwave.resort_failed = argc > 1 && std::strcmp(argv[1], tw::utils::RESORT_FAILED_ARGUMENT) == 0;
   tw::ProgramHooks hooks;
   hooks.body = [](tw::Session& s) { tw::start_tarnwave(s, tarnwave); };
   hooks.main_menu_point = [](tw::Session& s) { tw::return_to_main_menu(s, tarnwave); };

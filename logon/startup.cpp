@@ -9,12 +9,16 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <unistd.h>
 
 #include "core/config.h"
 #include "core/command_line.h"
 #include "core/config_items.h"
+#include "core/errors.h"
 #include "core/input.h"
 #include "core/modem.h"
 #include "core/output.h"
@@ -70,7 +74,51 @@ ModemReply read_modem_reply(Session& s, double mark) {
 
 const char* const kRetryRed = "0;1;31mFailed. Retry #";
 
+// The whole file as it is on disk (no text rules): nullopt when it cannot
+// be read.
+std::optional<std::string> raw_bytes(const std::string& dos_name) {
+  std::ifstream in(files::resolve(dos_name), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
 }  // namespace
+
+bool restore_user_file(Session& s) {
+  // Addressed in the current directory, the board directory, before the
+  // configuration is read: WAVESORT would otherwise sort an empty file.
+  struct stat info {};
+  if (::lstat(files::resolve("USERFILE.DAT").c_str(), &info) == 0) return false;
+  // UFORIG.DAT first: a whole user file once in use; UF2.DAT is a work copy.
+  for (const char* copy : {"UFORIG.DAT", "UF2.DAT"}) {
+    const auto bytes = raw_bytes(copy);
+    if (!bytes || bytes->empty()) continue;
+    const int error = files::write_atomic("USERFILE.DAT", *bytes);
+    const Text what = error == 0 ? Text("USERFILE.DAT was missing: restored from ") + copy + "."
+                                 : Text("USERFILE.DAT is missing and cannot be restored from ") + copy +
+                                       " (error" + number_as_printed(error) + ").";
+    local_write(s, s.st.esc_bracket + "0;1;33m" + what + LOCAL_LINE_END);
+    const Text caller = s.st.caller_name;
+    (void)files::append("ERROR.LOG", error_log_line(s, error == 0 ? ERR_FILE_NOT_FOUND : error));
+    s.st.caller_name = caller;
+    if (error == 0) (void)files::write_atomic("SORTUF.FLG", "");  // its key file is another file's
+    wait_seconds(s, 3);  // long enough for the sysop to read it
+    return error == 0;
+  }
+  return false;
+}
+
+void remove_crash_leftovers(Session& s) {
+  files::remove_stale_temporaries(board_dir(s.st).empty() ? "." : board_dir(s.st));
+  for (std::size_t i = 2; i < s.st.board_paths.size(); ++i)
+    if (!trim_and_squeeze(s.st.board_paths[i]).empty()) files::remove_stale_temporaries(s.st.board_paths[i]);
+  for (const Text& dir : s.st.section_dirs)
+    if (!trim_and_squeeze(dir).empty()) files::remove_stale_temporaries(dir);
+  for (const Text& base : s.st.base_dirs)
+    if (!trim_and_squeeze(base).empty()) files::remove_stale_temporaries(message_root(s.st) + base);
+}
 
 void start_tarnwave(Session& s, Tarnwave& tw) {
   if (!s.sysop_key) s.sysop_key = handle_sysop_key;
@@ -213,7 +261,8 @@ void run_startup(Session& s, Tarnwave& tw) {
   daily_event_due(s, tw);
   const Text& E = s.st.esc_bracket;
   local_write(s, E + "0;1;37;40m" + E + "2J");
-  if (files::exists("SORTUF.FLG")) start_fresh(s, "WAVESORT");
+  restore_user_file(s);
+  if (files::exists("SORTUF.FLG") && !tw.resort_failed) start_fresh(s, "WAVESORT");
   start_call_clock(s);
   s.st.ansi_mode = 1;
   apply_ansi_setting(s);
@@ -223,6 +272,7 @@ void run_startup(Session& s, Tarnwave& tw) {
   delete_if_present(board_file(s, "UFUPGRAD.DAT"));
   clean_work_directory(s);
   delete_if_present(board_file(s, "PVTDL.FLG"));
+  remove_crash_leftovers(s);
   s.st.file_name.clear();
 
   s.st.work_lines[50] = free_space_text(s);  // shown on the waiting screen

@@ -19,6 +19,7 @@ namespace tw {
 // TARNWAVE's own variables (not in the shared state).
 struct Tarnwave {
   bool sign_up_from_menu = false;
+  bool resort_failed = false;  // WAVESORT could not rebuild USERFILE.KEY
   int menu_returns = 0;
 
   int modem_tries = 0;
@@ -50,6 +51,13 @@ void start_tarnwave(Session& s, Tarnwave& tw);
 // Start-up and modem initialisation.
 void run_startup(Session& s, Tarnwave& tw);  // returns only when WAVECFG.DAT is missing
 void clean_work_directory(Session& s);
+// A missing USERFILE.DAT beside UFORIG.DAT or UF2.DAT comes back from it
+// (said on the console and in ERROR.LOG, SORTUF.FLG raised). True when
+// restored.
+bool restore_user_file(Session& s);
+// The temporaries of rewrites a crash interrupted, in the board's
+// directories.
+void remove_crash_leftovers(Session& s);
 Text free_space_text(Session& s);
 bool reset_modem(Session& s, Tarnwave& tw);       // false after five failed tries
 bool initialise_modem(Session& s, Tarnwave& tw);  // the same

@@ -23,6 +23,8 @@ constexpr int MAILBOX_TABLE_LETTERS = 49;  // the mailbox tables hold at most th
 Text mailbox_number_text(int owner);
 // mail_dir + "\" + NNNN + "." + SSS
 Text mail_file_name(const SessionState& st, int owner, int number);
+// Removes every letter of mailbox `owner` (nothing without a mail directory).
+void delete_mailbox_letters(Session& s, int owner);
 // The caller's own mailbox: 0 for the sysop, else the record number.
 int own_mailbox_number(const Session& s);
 bool caller_is_sysop(const Session& s);

@@ -53,6 +53,12 @@ Text mail_file_name(const SessionState& st, int owner, int number) {
   return mail_dir(st) + "\\" + mailbox_number_text(owner) + "." + digits(number, 3);
 }
 
+void delete_mailbox_letters(Session& s, int owner) {
+  const Text& dir = mail_dir(s.st);
+  if (trim_and_squeeze(dir).empty()) return;
+  files::remove_matching(dir + "\\" + mailbox_number_text(owner) + ".*");
+}
+
 bool caller_is_sysop(const Session& s) { return s.st.caller_name == sysop_name(s.st); }
 
 int own_mailbox_number(const Session& s) { return caller_is_sysop(s) ? 0 : s.st.caller_record_number; }

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace tw::files {
 
@@ -290,13 +292,16 @@ std::optional<std::vector<std::string>> read_lines(const std::string& dos_name, 
   return lines;
 }
 
+// A rewrite's temporary: "." + the file's name + ".tw" + six characters.
+constexpr std::string_view kTemporaryMark = ".tw";
+
 int write_atomic(const std::string& dos_name, const std::string& bytes) {
   std::string path = resolve(dos_name);
   std::string dir = parent_of(path);
   if (!is_directory(dir)) return kPathNotFound;
   std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   std::string tmp = join(dir == "." && path.find('/') == std::string::npos ? "" : dir,
-                         "." + base + ".twXXXXXX");
+                         "." + base + std::string(kTemporaryMark) + "XXXXXX");
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return error_for(path, errno);
   struct stat st{};
@@ -323,6 +328,31 @@ int write_atomic(const std::string& dos_name, const std::string& bytes) {
     ::close(dfd);
   }
   return 0;
+}
+
+namespace {
+bool is_temporary_name(const std::string& name) {
+  const std::size_t tail = kTemporaryMark.size() + 6;
+  if (name.size() < tail + 2 || name[0] != '.') return false;
+  if (name.compare(name.size() - tail, kTemporaryMark.size(), kTemporaryMark) != 0) return false;
+  return std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+}  // namespace
+
+int remove_stale_temporaries(const std::string& dos_dir) {
+  const std::string dir = resolve(dos_dir);
+  DIR* d = opendir(dir.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (!is_temporary_name(name)) continue;
+    const std::string path = join(dir, name);
+    struct stat st{};
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  closedir(d);
+  return removed;
 }
 
 int append(const std::string& dos_name, const std::string& bytes) {
@@ -401,8 +431,10 @@ int RecordFile::open(const std::string& dos_name, int record_length, bool create
   if (record_length <= 0) return kBadFileNumber;
   std::string path = resolve(dos_name);
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS))
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // read-only media: reads still work
+  // Read-only media, a file without write permission or an immutable one:
+  // reads still work.
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return error_for(path, errno);
   struct stat st{};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

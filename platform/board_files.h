@@ -34,6 +34,9 @@ std::optional<std::string> read_all(const std::string& dos_name, int* error = nu
 // Replaces the file in one step (temporary file in the same directory,
 // fsync, rename). Returns 0 or the board's error number.
 int write_atomic(const std::string& dos_name, const std::string& bytes);
+// Removes the temporaries of write_atomic that a crash left in a
+// directory (nothing else); the count removed.
+int remove_stale_temporaries(const std::string& dos_dir);
 // Appends bytes, creating the file when missing. 0 or the error number.
 int append(const std::string& dos_name, const std::string& bytes);
 int remove_file(const std::string& dos_name);  // 0, or 53 when missing

@@ -72,6 +72,7 @@ class PortLine : public SerialLine {
   void close() override { if (back_) back_->close(); }
   bool is_open() const override { return back_ && back_->is_open(); }
   void write(std::string_view bytes) override { if (back_) back_->write(bytes); }
+  void write_escape(std::string_view bytes) override { if (back_) back_->write_escape(bytes); }
   int read_byte() override { return back_ ? back_->read_byte() : -1; }
   int bytes_waiting() override { return back_ ? back_->bytes_waiting() : 0; }
   void flush_input() override { if (back_) back_->flush_input(); }

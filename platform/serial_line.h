@@ -25,6 +25,10 @@ class SerialLine {
   virtual bool is_open() const = 0;
   // Sends bytes; a LF follows every CR, as the open string asks.
   virtual void write(std::string_view bytes) = 0;
+  // The board's own modem escape, between its guard times. Only these
+  // bytes may take the modem out of data mode: the caller's keys that the
+  // board echoes through write() never do.
+  virtual void write_escape(std::string_view bytes) { write(bytes); }
   virtual int read_byte() = 0;  // -1 when nothing waits; never blocks
   virtual int bytes_waiting() = 0;
   virtual void flush_input() = 0;

@@ -181,14 +181,11 @@ void SerialTty::fill() {
     in_.clear();
     in_pos_ = 0;
   }
+  // One buffer's worth a pass, whatever keeps coming.
   char buf[4096];
   for (;;) {
     ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n > 0) {
-      in_.append(buf, static_cast<std::size_t>(n));
-      if (static_cast<std::size_t>(n) < sizeof buf) break;
-      continue;
-    }
+    if (n > 0) in_.append(buf, static_cast<std::size_t>(n));
     if (n < 0 && errno == EINTR) continue;
     break;
   }

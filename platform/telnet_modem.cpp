@@ -29,7 +29,13 @@ constexpr int RESULT_OK = 0, RESULT_CONNECT = 1, RESULT_RING = 2, RESULT_NO_CARR
               RESULT_ERROR = 4;
 constexpr double RING_PERIOD = 6.0;       // seconds from ring to ring
 constexpr std::size_t INPUT_LIMIT = 65536;  // bytes kept for the board
-constexpr int SEND_STALL_MS = 30000;      // a caller who reads nothing for this long is gone
+constexpr std::size_t READ_CHUNK = 8192;    // read from the caller in one pass
+constexpr std::size_t OUTPUT_LIMIT = 1 << 20;  // bytes kept for a caller who reads slowly
+constexpr double SEND_STALL_SECONDS = 30;  // a caller who reads nothing for this long is gone
+constexpr int HANG_UP_DRAIN_WAITS = 20;  // of a tenth of a second
+// What the caller's own modem shows: the result level of a modem that
+// reports the speed.
+constexpr int CALLER_RESULT_LEVEL = 4;
 
 // What the modem will do for its caller's telnet client.
 const telnet_telopt_t TELOPTS[] = {
@@ -131,6 +137,7 @@ std::unique_ptr<TelnetModemLine> TelnetModemLine::take_up(int fd, const std::str
   m->stored_ = ModemProfile::decode(info_value(info, "stored"));
   m->caller_cr_ = info_value(info, "cr") == "1";
   m->in_ = info_value(info, "input");
+  m->to_caller_ = info_value(info, "output");
   if (fd >= 0 && fcntl(fd, F_GETFD) != -1) {
     m->sock_ = fd;
     set_nonblocking_cloexec(fd);
@@ -138,6 +145,10 @@ std::unique_ptr<TelnetModemLine> TelnetModemLine::take_up(int fd, const std::str
     m->start_telnet(false);
     m->mode_ = info_value(info, "mode") == "command" ? Mode::OnlineCommand : Mode::Online;
     m->last_data_ = m->now();
+    m->output_since_ = m->now();
+    m->flush_to_caller();
+  } else {
+    m->to_caller_.clear();
   }
   m->sync_wakeups();
   return m;
@@ -255,6 +266,7 @@ void TelnetModemLine::ring() {
   profile_.s[1] = std::min(ring_count_, 255);
   next_ring_ = now() + RING_PERIOD;
   result(RESULT_RING);
+  tell_caller("RINGING");
   if (profile_.s[0] > 0 && ring_count_ >= profile_.s[0]) answer();
 }
 
@@ -264,6 +276,7 @@ void TelnetModemLine::answer() {
     last_data_ = now();
     plus_count_ = 0;
     result(connect_code(settings_.speed, profile_.result_level));
+    tell_caller(result_text(RESULT_CONNECT, settings_.speed, CALLER_RESULT_LEVEL));
   } else if (mode_ == Mode::OnlineCommand || mode_ == Mode::Online) {
     result(RESULT_ERROR);
   } else {
@@ -272,6 +285,13 @@ void TelnetModemLine::answer() {
 }
 
 void TelnetModemLine::end_connection() {
+  // The board hangs up: the last screen still goes out, if the caller
+  // takes it within a moment.
+  for (int waits = 0; sock_ >= 0 && !to_caller_.empty() && !lost_ && waits < HANG_UP_DRAIN_WAITS; ++waits) {
+    pollfd p{sock_, POLLOUT, 0};
+    if (poll(&p, 1, 100) > 0) flush_to_caller();
+  }
+  lost_ = false;
   if (telnet_) {
     telnet_free(telnet_);
     telnet_ = nullptr;
@@ -282,6 +302,7 @@ void TelnetModemLine::end_connection() {
     sock_ = -1;
   }
   to_caller_.clear();
+  output_watched_ = false;
   caller_cr_ = false;
   plus_count_ = 0;
   mode_ = Mode::Idle;
@@ -303,7 +324,10 @@ void TelnetModemLine::telnet_event(telnet_t*, telnet_event_t* ev, void* self) {
   auto* m = static_cast<TelnetModemLine*>(self);
   switch (ev->type) {
     case TELNET_EV_DATA: m->caller_data(ev->data.buffer, ev->data.size); break;
-    case TELNET_EV_SEND: m->to_caller_.append(ev->data.buffer, ev->data.size); break;
+    case TELNET_EV_SEND:
+      if (m->to_caller_.empty()) m->output_since_ = m->now();
+      m->to_caller_.append(ev->data.buffer, ev->data.size);
+      break;
     case TELNET_EV_ERROR: m->lost_ = true; break;
     default: break;
   }
@@ -323,57 +347,76 @@ void TelnetModemLine::caller_data(const char* data, std::size_t size) {
 }
 
 void TelnetModemLine::read_caller() {
-  char buf[8192];
-  while (sock_ >= 0) {
+  // One buffer's worth a pass: a flooding caller never holds up the
+  // board's console, clock and sysop keys.
+  char buf[READ_CHUNK];
+  while (sock_ >= 0 && !lost_) {
     ssize_t n = recv(sock_, buf, sizeof buf, 0);
     if (n > 0) {
       telnet_recv(telnet_, buf, static_cast<std::size_t>(n));
       flush_to_caller();
-      if (lost_) break;
-      continue;
+      break;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     lost_ = true;  // the caller hung up
-    break;
   }
-  if (lost_) {
-    lost_ = false;
-    bool in_command = mode_ == Mode::OnlineCommand;
-    end_connection();
-    if (in_command) result(RESULT_NO_CARRIER);
-  }
+  if (lost_) caller_gone();
+}
+
+void TelnetModemLine::caller_gone() {
+  lost_ = false;
+  to_caller_.clear();
+  bool in_command = mode_ == Mode::OnlineCommand;
+  end_connection();
+  if (in_command) result(RESULT_NO_CARRIER);
 }
 
 void TelnetModemLine::flush_to_caller() {
+  // Never waits: what the caller's side has no room for stays for the next
+  // pass, like bytes in a UART's buffer.
   std::size_t done = 0;
   while (sock_ >= 0 && done < to_caller_.size()) {
-    ssize_t n = send(sock_, to_caller_.data() + done, to_caller_.size() - done, MSG_NOSIGNAL);
+    ssize_t n = send(sock_, to_caller_.data() + done, to_caller_.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      output_since_ = now();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The caller's side is full: wait for room, like a UART at its
-      // speed; a caller who reads nothing for long is gone.
-      pollfd p{sock_, POLLOUT, 0};
-      if (poll(&p, 1, SEND_STALL_MS) > 0 && !(p.revents & (POLLERR | POLLHUP))) continue;
-    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     lost_ = true;
     break;
   }
-  to_caller_.clear();
+  if (lost_ || sock_ < 0)
+    to_caller_.clear();
+  else
+    to_caller_.erase(0, done);
+  watch_output();
+}
+
+// The board wakes when the caller's side has room for what waits.
+void TelnetModemLine::watch_output() {
+  bool want = sock_ >= 0 && !to_caller_.empty();
+  if (want == output_watched_) return;
+  output_watched_ = want;
+  epoll_event ev{};
+  ev.events = EPOLLIN | (want ? EPOLLOUT : 0);
+  ev.data.fd = sock_;
+  epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, sock_, &ev);
 }
 
 void TelnetModemLine::send_data(const std::string& data) {
   if (data.empty() || !telnet_) return;
-  telnet_send(telnet_, data.data(), data.size());
+  // A caller this far behind loses the overflow, as on a line without
+  // flow control.
+  if (to_caller_.size() < OUTPUT_LIMIT) telnet_send(telnet_, data.data(), data.size());
   flush_to_caller();
-  if (lost_) {
-    lost_ = false;
-    end_connection();
-  }
+  if (lost_) caller_gone();
+}
+
+void TelnetModemLine::tell_caller(const std::string& result_line) {
+  send_data("\r\n" + result_line + "\r\n");
 }
 
 // ---- housekeeping on every call from the board ----
@@ -387,11 +430,14 @@ void TelnetModemLine::run_timers() {
   }
   resolve_escape();
   if (mode_ == Mode::Ringing && now() >= next_ring_) ring();
+  if (sock_ >= 0 && !to_caller_.empty() && now() - output_since_ >= SEND_STALL_SECONDS) caller_gone();
 }
 
 void TelnetModemLine::pump() {
   update_listener();
   accept_callers();
+  if (!to_caller_.empty()) flush_to_caller();
+  if (lost_) caller_gone();
   read_caller();
   run_timers();
   sync_wakeups();
@@ -413,6 +459,10 @@ void TelnetModemLine::sync_wakeups() {
   if (mode_ == Mode::Online && plus_count_ > 0) {
     double guard_end = last_plus_ + profile_.s[12] / 50.0;
     due = due == 0 ? guard_end : std::min(due, guard_end);
+  }
+  if (sock_ >= 0 && !to_caller_.empty()) {
+    double stall_end = output_since_ + SEND_STALL_SECONDS;
+    due = due == 0 ? stall_end : std::min(due, stall_end);
   }
   if (due == armed_due_) return;
   armed_due_ = due;
@@ -442,7 +492,11 @@ void TelnetModemLine::open(const std::string& speed) {
   sync_wakeups();
 }
 
-void TelnetModemLine::write(std::string_view bytes) {
+void TelnetModemLine::write(std::string_view bytes) { write_bytes(bytes, false); }
+
+void TelnetModemLine::write_escape(std::string_view bytes) { write_bytes(bytes, true); }
+
+void TelnetModemLine::write_bytes(std::string_view bytes, bool may_escape) {
   if (!open_) return;
   resolve_escape();
   double t = now();
@@ -450,7 +504,7 @@ void TelnetModemLine::write(std::string_view bytes) {
   int esc = profile_.s[2];
   std::string data;  // for the caller, sent in one piece
   if (mode_ == Mode::Online && !skip_lf_ && plus_count_ == 0 &&
-      bytes.find(static_cast<char>(esc)) == std::string_view::npos) {
+      (!may_escape || bytes.find(static_cast<char>(esc)) == std::string_view::npos)) {
     // The common case, text for the caller: only the LFs to add.
     data.reserve(bytes.size() + 8);
     for (std::size_t at = 0; at < bytes.size();) {
@@ -477,7 +531,7 @@ void TelnetModemLine::write(std::string_view bytes) {
       return;
     }
     bool plus_ok = plus_count_ == 0 ? t - last_data_ >= guard : t - last_plus_ < guard;
-    if (esc <= 127 && b == esc && plus_count_ < 3 && plus_ok) {
+    if (may_escape && esc <= 127 && b == esc && plus_count_ < 3 && plus_ok) {
       // Possibly the escape: held back until the guard time tells.
       ++plus_count_;
       last_plus_ = t;
@@ -519,12 +573,21 @@ void TelnetModemLine::resolve_escape() {
 
 int TelnetModemLine::read_byte() {
   if (!open_) return -1;
-  if (in_pos_ == in_.size()) pump();
+  if (in_pos_ == in_.size()) {
+    // A loop that reads until nothing waits ends here, at the end of what
+    // one pass brought, however fast the caller keeps sending.
+    if (batch_taken_) {
+      batch_taken_ = false;
+      return -1;
+    }
+    pump();
+  }
   if (in_pos_ == in_.size()) return -1;
   int b = static_cast<unsigned char>(in_[in_pos_++]);
   if (in_pos_ == in_.size()) {
     in_.clear();
     in_pos_ = 0;
+    batch_taken_ = true;
   }
   sync_wakeups();
   return b;
@@ -584,7 +647,8 @@ std::string TelnetModemLine::handover_info() const {
          " open=" + (open_ ? "1" : "0") + " dtr=" + (dtr_ ? "1" : "0") +
          " busy=" + (busy_ ? "1" : "0") + " cr=" + (caller_cr_ ? "1" : "0") +
          " profile=" + encode_info_value(profile_.encode()) +
-         " stored=" + encode_info_value(stored_.encode()) + " input=" + encode_info_value(pending);
+         " stored=" + encode_info_value(stored_.encode()) + " input=" + encode_info_value(pending) +
+         " output=" + encode_info_value(to_caller_);
 }
 
 // ---- command mode ----

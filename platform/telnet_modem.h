@@ -3,7 +3,18 @@
 // answers with result codes; a telnet caller connecting to the listening
 // address rings ("2" with V0); ATA (or S0 rings) connects at the
 // configured speed ("10" for 2400) and the carrier is up while the caller
-// stays. "+++" between guard times, ATH0 or a dropped DTR hang up.
+// stays. The board's own escape (write_escape: "+++" between guard times),
+// ATH0 or a dropped DTR hang up; what the board writes as text, the
+// caller's echoed keys among it, is only ever text.
+//
+// The caller sees what their own modem would show: "RINGING" at every
+// ring and "CONNECT 2400" when the modem answers.
+//
+// One pass of the board reads at most a buffer's worth from the caller and
+// never waits to send: output the caller does not take waits here (up to
+// a limit, beyond which it is dropped), and a caller who takes nothing for
+// 30 seconds is gone. Input beyond what the board has read is dropped, as
+// a modem's buffer would drop it.
 //
 // The caller's side speaks telnet through libtelnet: binary both ways,
 // suppress-go-ahead, the server echoes; option traffic is stripped, 0xFF is
@@ -62,6 +73,7 @@ class TelnetModemLine : public LineBackEnd {
   void close() override { open_ = false; }
   bool is_open() const override { return open_; }
   void write(std::string_view bytes) override;
+  void write_escape(std::string_view bytes) override;
   int read_byte() override;
   int bytes_waiting() override;
   void flush_input() override;
@@ -96,7 +108,11 @@ class TelnetModemLine : public LineBackEnd {
   void caller_data(const char* data, std::size_t size);
   void flush_to_caller();
   void send_data(const std::string& data);
+  void tell_caller(const std::string& result_line);
+  void watch_output();
+  void caller_gone();
   void end_connection();
+  void write_bytes(std::string_view bytes, bool may_escape);
 
   void command_byte(unsigned char b);
   void execute(const std::string& line);
@@ -116,6 +132,8 @@ class TelnetModemLine : public LineBackEnd {
   int listen_fd_ = -1, sock_ = -1, epoll_fd_ = -1, event_fd_ = -1, timer_fd_ = -1;
   telnet_t* telnet_ = nullptr;
   std::string to_caller_;      // telnet bytes not yet sent
+  double output_since_ = 0;    // when the caller last took some (or output began to wait)
+  bool output_watched_ = false;
   bool lost_ = false;          // the connection ended inside a libtelnet call
   bool caller_cr_ = false;     // the caller's last byte was CR
 
@@ -127,6 +145,7 @@ class TelnetModemLine : public LineBackEnd {
 
   std::string in_;             // bytes for the board
   std::size_t in_pos_ = 0;
+  bool batch_taken_ = false;   // the board has read all it had: the next read says so
   bool wake_signalled_ = false;
 
   int cmd_state_ = 0;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/board_files.h"
 #include "platform/process.h"
@@ -10,7 +11,7 @@
 
 namespace tw::utils {
 
-int start_tarnwave(Console& console) {
+int start_tarnwave(Console& console, const std::string& argument) {
   std::string path = files::resolve("TARNWAVE");
   if (path.find('/') == std::string::npos) path = "./" + path;  // never a PATH search
   int err = ENOENT;
@@ -20,7 +21,9 @@ int start_tarnwave(Console& console) {
     screen.show_cursor();
   }
   // The console stays raw through the exec, as at a hand-over.
-  if (files::exists("TARNWAVE")) err = proc::exec_program(path, {path}, {});
+  std::vector<std::string> args{path};
+  if (!argument.empty()) args.push_back(argument);
+  if (files::exists("TARNWAVE")) err = proc::exec_program(path, args, {});
   TextScreen screen(console);
   screen.text("\r\nTARNWAVE cannot be started: ");
   screen.text(std::strerror(err));

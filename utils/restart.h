@@ -2,12 +2,19 @@
 // directory (the current directory), with nothing of this program kept.
 #pragma once
 
+#include <string>
+
 #include "platform/console.h"
 
 namespace tw::utils {
 
-// Execs ./TARNWAVE (name matched without regard to case). Returns only when
-// it cannot be started, after saying so on the screen: the exit status.
-int start_tarnwave(Console& console);
+// What WAVESORT tells TARNWAVE when the key file could not be rebuilt: go
+// on the air with the old one, and leave the sort to the next start.
+constexpr const char* RESORT_FAILED_ARGUMENT = "/RESORT-FAILED";
+
+// Execs ./TARNWAVE (name matched without regard to case), with `argument`
+// when not empty. Returns only when it cannot be started, after saying so
+// on the screen: the exit status.
+int start_tarnwave(Console& console, const std::string& argument = {});
 
 }  // namespace tw::utils

@@ -32,6 +32,8 @@ constexpr std::uint64_t READ_WINDOW_BYTES = std::uint64_t{2048} * USER_RECORD_BY
 constexpr int FIRST_REPORT_ROW = 14;
 constexpr int LAST_REPORT_ROW = 22;
 constexpr double CUT_NOTICE_SECONDS = 3;
+constexpr double FAILURE_NOTICE_SECONDS = 5;
+constexpr int ERR_INTERNAL = 51;
 
 void draw_double_box(TextScreen& s) {
   constexpr int left = 20, right = 60, top = 2, bottom = 12;
@@ -87,7 +89,8 @@ class SortRun {
     int err = files::remove_file(SORT_FLAG);
     if (err != 0 && err != 53) {  // a missing flag (started by hand) is nothing to remove
       report("SORTUF.FLG cannot be removed (error" + number_as_printed(err) + ").");
-      return finish(1);
+      error_ = err;
+      return fail_kept_flag();
     }
     if (!table_.cut_names().empty() && screen_.console().readable_fd() >= 0) {
       screen_.flush();
@@ -121,6 +124,13 @@ class SortRun {
   bool read_user_file() {
     std::string path = files::resolve(USER_FILE);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && (files::exists("UFORIG.DAT") || files::exists("UF2.DAT"))) {
+      // A user file lost between two renames is restored by TARNWAVE from
+      // its copy: never sorted here as an empty one.
+      report("USERFILE.DAT is missing beside UFORIG.DAT or UF2.DAT.");
+      error_ = 53;
+      return false;
+    }
     if (fd < 0 && errno == ENOENT) {
       // As the board's random-access open does: a missing user file is an
       // empty one, and the key file comes out empty.
@@ -163,6 +173,7 @@ class SortRun {
 
   bool read_failed(int err) {
     report(std::string("USERFILE.DAT cannot be read: ") + std::strerror(err));
+    error_ = files::board_error_from_errno(err);
     return false;
   }
 
@@ -202,6 +213,7 @@ class SortRun {
     int err = files::write_atomic(KEY_FILE, key_bytes_);
     if (err != 0) {
       report("USERFILE.KEY cannot be written (error" + number_as_printed(err) + ").");
+      error_ = err;
       return false;
     }
     if (n > 0) count_up(10, n, n);
@@ -210,6 +222,13 @@ class SortRun {
 
   int fail_kept_flag() {
     report("USERFILE.KEY is not rebuilt; SORTUF.FLG is kept.");
+    report("The board goes on with the old key file; the next start sorts again.");
+    if (files::append("ERROR.LOG", error_log_line(clock_, error_ ? error_ : ERR_INTERNAL, "TARN")) != 0)
+      report("ERROR.LOG cannot be written.");
+    if (screen_.console().readable_fd() >= 0) {
+      screen_.flush();
+      clock_.sleep(FAILURE_NOTICE_SECONDS);  // let the sysop read why
+    }
     return finish(1);
   }
 
@@ -234,6 +253,7 @@ class SortRun {
   Clock& clock_;
   KeyTable table_;
   std::string key_bytes_;
+  int error_ = 0;  // the board's number of the failure
   int report_row_ = FIRST_REPORT_ROW;
 };
 

@@ -7,9 +7,9 @@
 
 namespace tw::utils {
 
-// 0 when the key file is complete and the flag gone (TARNWAVE may start);
-// otherwise the reason is on the screen, the flag stays and the result is
-// the exit status.
+// 0 when the key file is complete and the flag gone; otherwise the reason
+// is on the screen and in ERROR.LOG, the flag stays (the next start of
+// TARNWAVE tries again) and the result is 1.
 int run_wavesort(Console& console, Clock& clock);
 
 }  // namespace tw::utils

@@ -6,10 +6,8 @@
 
 int main() {
   tw::Console& console = tw::local_console();
+  // A key file that cannot be rebuilt (a full disk, an unwritable file)
+  // never keeps the board off the air: TARNWAVE goes on with the old one.
   int status = tw::utils::run_wavesort(console, tw::system_clock());
-  if (status != 0) {
-    console.restore();
-    return status;
-  }
-  return tw::utils::start_tarnwave(console);
+  return tw::utils::start_tarnwave(console, status == 0 ? "" : tw::utils::RESORT_FAILED_ARGUMENT);
 }

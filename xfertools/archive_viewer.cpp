@@ -132,7 +132,8 @@ int member_file_error(Session& s, const Text& path) {
 }  // namespace
 
 Text member_entry(const Text& line) {
-  return padded(columns(line, NAME_COLUMN, NAME_WIDTH), 15) + padded(columns(line, DATE_COLUMN, DATE_WIDTH), 11) +
+  return padded(screen_safe_text(columns(line, NAME_COLUMN, NAME_WIDTH)), 15) +
+         padded(columns(line, DATE_COLUMN, DATE_WIDTH), 11) +
          columns(line, 1, LENGTH_WIDTH);
 }
 

@@ -250,6 +250,8 @@ TEST_F(ConfigTest, RefusesWhatTheBoardCannotRunOn) {
       {"a user-name minimum below 5", [](ConfigFile& f) { f[7].lines[0] = "Name=Name,4,20"; }},
       {"a line speed that is no number", [](ConfigFile& f) { f[1].lines[7] = "Line speed=24OO"; }},
       {"an empty line speed", [](ConfigFile& f) { f[1].lines[7] = "Line speed="; }},
+      {"a port that is no number", [](ConfigFile& f) { f[1].lines[0] = "Port=COM1"; }},
+      {"an empty port", [](ConfigFile& f) { f[1].lines[0] = "Port="; }},
       {"an empty work directory", [](ConfigFile& f) { f[2].lines[4] = "Work="; }},
       {"the root as work directory", [](ConfigFile& f) { f[2].lines[4] = "Work=/"; }},
       {"the board as work directory", [this](ConfigFile& f) { f[2].lines[4] = "Work=" + board + "/."; }},

@@ -29,7 +29,7 @@ struct TimedLine : FakeSerialLine {
   std::vector<std::pair<double, std::string>> writes;  // seconds since start, bytes
   std::deque<int> readings;                            // modem status, one per read
   std::vector<double> read_times;
-  std::string calls;                                   // c(lose) d/D(tr) o(pen)
+  std::string calls;                                   // c(lose) d/D(tr) o(pen) e(scape)
 
   void write(std::string_view b) override {
     writes.emplace_back(clock.mono - 1000.0, std::string(b));
@@ -42,6 +42,7 @@ struct TimedLine : FakeSerialLine {
     readings.pop_front();
     return r;
   }
+  void write_escape(std::string_view b) override { calls += 'e'; write(b); }
   void close() override { calls += 'c'; FakeSerialLine::close(); }
   void open(const std::string& sp) override { calls += 'o'; FakeSerialLine::open(sp); }
   void set_dtr(bool on) override { calls += on ? 'D' : 'd'; FakeSerialLine::set_dtr(on); }
@@ -120,6 +121,7 @@ TEST_F(ModemTest, SendModemEscapeKeepsBothGuardTimes) {
   ASSERT_EQ(line.writes.size(), 1u);
   EXPECT_NEAR(line.writes[0].first, 1.1, 1e-9);
   EXPECT_EQ(line.writes[0].second, "+++");
+  EXPECT_EQ(line.calls, "e");  // by the line's escape path, not as text
   EXPECT_NEAR(elapsed(), 2.2, 1e-9);
 }
 

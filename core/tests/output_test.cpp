@@ -184,5 +184,28 @@ TEST_F(IoTest, InvalidCommandDiscardsWaitingInput) {
   EXPECT_TRUE(console.keys.empty());
 }
 
+TEST(ScreenSafeText, PassesColourAndCursorOnlyAndNothingThatAnswers) {
+  const struct {
+    const char* what;
+    std::string in, out;
+  } cases[] = {
+      {"colour, movement, erasing", "\x1b[0;1;31;40mA\x1b[2;5HB\x1b[3CC\x1b[sD\x1b[uE\x1b[2J\x1b[K",
+       "\x1b[0;1;31;40mA\x1b[2;5HB\x1b[3CC\x1b[sD\x1b[uE\x1b[2J\x1b[K"},
+      {"CP437 and plain controls", "\xc9\xcd\xbb\x9b\tx\x08\a", "\xc9\xcd\xbb\x9b\tx\x08\a"},
+      {"window title by BEL", "a\x1b]0;owned\x07" "b", "ab"},
+      {"window title by ST", "a\x1b]2;owned\x1b\\b", "ab"},
+      {"a title never ended", "a\x1b]0;owned", "a"},
+      {"device status request", "a\x1b[6nb\x1b[5n", "ab"},
+      {"identification requests", "a\x1b[c\x1b[>0c\x1bZb", "ab"},
+      {"DCS request", "a\x1bP$qm\x1b\\b", "ab"},
+      {"private modes and window operations", "a\x1b[?1049h\x1b[?25l\x1b[21t\x1b[8;1;1tb", "ab"},
+      {"full reset and character sets", "a\x1b" "c\x1b(0\x0e\x0f" "b", "ab"},
+      {"scroll-back erased", "a\x1b[3Jb", "ab"},
+      {"answer-back", "a\x05" "b", "ab"},
+      {"a sequence cut short", "a\x1b[31", "a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(screen_safe_text(c.in), c.out) << c.what;
+}
+
 }  // namespace
 }  // namespace tw

@@ -4,6 +4,7 @@
 
 #include "logon/tarnwave.h"
 #include "logon/tests/call_fixture.h"
+#include "platform/tests/full_disk.h"
 
 namespace tw {
 namespace {
@@ -67,6 +68,22 @@ TEST_F(Answer, FixedSpeedIsNeverDetected) {
   EXPECT_EQ(0, s.st.ansi_mode);
   EXPECT_NE(std::string::npos, caller_saw().find(name_prompt(s.st)));
   EXPECT_TRUE(s.st.in_name_prompt);
+}
+
+TEST_F(Answer, AFailedBaudFileIsLoggedAndTheCallGoesOn) {
+  testing::FullDisk disk(path("FULL"));
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill here";
+  disk.put("BAUD.DAT", "1200\r\n");  // the last call's
+  disk.put("ERROR.LOG", "Error - 5 at 00:00:00 on 01-01-2026 - TARN - MAIN\r\n");
+  disk.fill();
+  board_dir(s.st) = path("FULL");
+  line.type("2\r10\r");
+  caller_types("n");
+  EXPECT_TRUE(answer().hang_up(HangUpEntry::ModemHangUp));  // silent at the name prompt
+  EXPECT_NE(std::string::npos, caller_saw().find(name_prompt(s.st)));
+  EXPECT_EQ(std::string::npos, caller_saw().find("System Error #"));
+  EXPECT_NE(std::string::npos, slurp("ERROR.LOG").find("\r\nError - 61 at "));
+  EXPECT_FALSE(has("FULL/BAUD.DAT"));  // never the last call's speed for this one
 }
 
 TEST_F(Answer, LocalLogOnStaysOffTheLine) {

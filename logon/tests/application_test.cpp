@@ -74,6 +74,28 @@ TEST_F(Application, NewRecordAndHandOver) {
   EXPECT_NE(std::string::npos, caller_saw().find("Password  : _________\r"));  // the summary masks it
 }
 
+TEST_F(Application, ReusedNumberShowsNoFormerLettersAndTheResortComesFirst) {
+  make_user_file({user("John Smith"), user(" "), user("Guest User", "GUEST")});
+  std::filesystem::create_directories(path("MAIL"));
+  put("MAIL/0001.001", "John's letter");
+  put("MAIL/0002.001", "a letter for the former member 2");
+  put("MAIL/0002.002", "another one");
+  form("jane doe\r");
+  EXPECT_TRUE(apply().kept("MAIN.EXE"));
+  EXPECT_EQ("Jane Doe", record(2).line(1));
+  EXPECT_FALSE(has("MAIL/0002.001"));
+  EXPECT_FALSE(has("MAIL/0002.002"));
+  EXPECT_TRUE(has("MAIL/0001.001"));
+
+  // A re-sort flag that cannot be made stops the sign-up before the
+  // record: nobody is left in the user file whom the key file never gets.
+  std::filesystem::remove(path("SORTUF.FLG"));
+  std::filesystem::create_directory(path("SORTUF.FLG"));
+  form("fred bloggs\r");
+  EXPECT_EQ(Outcome::Error, apply().kind);
+  EXPECT_EQ(3, user_count());
+}
+
 struct RefusalCase {
   const char* what;
   const char* name;

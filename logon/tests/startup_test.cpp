@@ -149,6 +149,67 @@ TEST_F(StartUp, ResortFlagHandsOverBeforeTheConfiguration) {
   EXPECT_TRUE(o.fresh("WAVESORT"));
 }
 
+TEST_F(StartUp, LostUserFileComesBackFromItsCopyBeforeTheSort) {
+  // A kill between an install's two renames: USERFILE.DAT gone, the
+  // previous file as UFORIG.DAT and the new one as UF2.DAT.
+  std::string previous = "JOHN SMITH\r\n";
+  previous.resize(512, '\x1a');  // every byte as it was, Ctrl-Z included
+  const fs::path was = fs::current_path();
+  fs::current_path(dir);
+  fs::remove("USERFILE.DAT");
+  put("UFORIG.DAT", previous);
+  put("UF2.DAT", std::string(512, ' '));
+  const Outcome o = run_to_end([&] { run_startup(s, tw); });
+  const bool restored = has("USERFILE.DAT") && slurp("USERFILE.DAT") == previous;
+  const std::string log = slurp("ERROR.LOG");
+  fs::current_path(was);
+  EXPECT_TRUE(restored);
+  EXPECT_TRUE(o.fresh("WAVESORT"));  // the key file is rebuilt for it
+  EXPECT_NE(std::string::npos, sysop_saw().find("USERFILE.DAT was missing: restored from UFORIG.DAT."));
+  EXPECT_EQ(0u, log.find("Error - 53 at "));
+  EXPECT_TRUE(has("UFORIG.DAT"));
+
+  // Only the work copy left: that one; a user file present: nothing.
+  fs::remove(path("USERFILE.DAT"));
+  fs::remove(path("UFORIG.DAT"));
+  fs::current_path(dir);
+  EXPECT_TRUE(restore_user_file(s));
+  EXPECT_EQ(std::string(512, ' '), slurp("USERFILE.DAT"));
+  put("UFORIG.DAT", previous);
+  EXPECT_FALSE(restore_user_file(s));
+  EXPECT_EQ(std::string(512, ' '), slurp("USERFILE.DAT"));
+  fs::current_path(was);
+}
+
+TEST_F(StartUp, ASortThatFailedLeavesTheBoardOnTheAirWithTheFlagKept) {
+  const fs::path was = fs::current_path();
+  fs::current_path(dir);
+  put("SORTUF.FLG", "");
+  tw.resort_failed = true;  // started so by WAVESORT
+  const Outcome o = run_to_end([&] { run_startup(s, tw); });
+  fs::current_path(was);
+  EXPECT_EQ(Outcome::Returned, o.kind);  // on to the configuration, here missing
+  EXPECT_NE(std::string::npos, sysop_saw().find("WAVECFG.DAT"));
+  EXPECT_TRUE(has("SORTUF.FLG"));
+}
+
+TEST_F(StartUp, TemporariesACrashLeftAreRemoved) {
+  fs::create_directories(path("MSGS/BASE1"));
+  put(".USERFILE.KEY.twAb12Cd", std::string(1 << 20, 'k'));
+  put("MAIL/.0001.001.twQ9z8Y7", "half a letter");
+  put("MSGS/BASE1/.MSG00007.twaaaaaa", "half a message");
+  put("KEEP.twAb12Cd", "not one of ours");
+  put(".KEEP", "x");
+  message_root(s.st) = dir + "/MSGS/";
+  s.st.base_dirs[1] = "BASE1";
+  remove_crash_leftovers(s);
+  EXPECT_FALSE(has(".USERFILE.KEY.twAb12Cd"));
+  EXPECT_FALSE(has("MAIL/.0001.001.twQ9z8Y7"));
+  EXPECT_FALSE(has("MSGS/BASE1/.MSG00007.twaaaaaa"));
+  EXPECT_TRUE(has("KEEP.twAb12Cd"));
+  EXPECT_TRUE(has(".KEEP"));
+}
+
 TEST_F(StartUp, MissingConfigurationEndsTheProgram) {
   const fs::path was = fs::current_path();
   fs::current_path(dir);

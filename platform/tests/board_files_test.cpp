@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/tests/full_disk.h"
 #include "platform/tests/temp_dir.h"
 
 namespace tw::files {
 namespace {
 
 using tw::testing::ScratchDir;
+using tw::testing::set_immutable;
 
 class BoardFilesTest : public ::testing::Test {
  protected:
@@ -195,6 +197,23 @@ TEST_F(BoardFilesTest, RecordFileReadsAndWritesInPlace) {
   EXPECT_EQ(g.open(board() + "\\NODIR\\X.DAT", 30), 76);
   EXPECT_EQ(g.open(board() + "\\MISSING.DAT", 30, false), 53);
   EXPECT_EQ(g.write(1, "x"), 52);
+}
+
+TEST_F(BoardFilesTest, ImmutableRecordFileOpensForReading) {
+  dir.write("Board/USERFILE.DAT", "JOHN SMITH\r\n");
+  const std::string path = dir.at("Board/USERFILE.DAT");
+  if (!set_immutable(path, true)) GTEST_SKIP() << "the immutable attribute cannot be set here";
+  RecordFile f;
+  int opened = f.open(board() + "\\userfile.dat", 30);
+  std::string rec;
+  bool read = f.read(1, rec);
+  int written = f.write(1, "X\r\n");
+  f.close();
+  set_immutable(path, false);
+  EXPECT_EQ(opened, 0);  // the open for writing fails with EPERM
+  EXPECT_TRUE(read);
+  EXPECT_EQ(rec.substr(0, 12), "JOHN SMITH\r\n");
+  EXPECT_EQ(written, 75);
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace tw {
 namespace {
@@ -19,6 +22,9 @@ const std::string IAC = "\xff";
 // What the modem asks of every caller's client: WILL ECHO, WILL SGA, DO SGA,
 // WILL BINARY, DO BINARY.
 const std::string NEGOTIATION("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00", 15);
+// What the caller's own modem would show.
+const std::string RINGING = "\r\nRINGING\r\n";
+const std::string CONNECT = "\r\nCONNECT 2400\r\n";
 const std::string AGREEMENT("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03\xff\xfd\x00\xff\xfb\x00", 15);
 
 std::string all_bytes() {
@@ -110,10 +116,11 @@ class TelnetModemTest : public ::testing::Test {
   int answered_caller() {
     int fd = dial(*modem);
     EXPECT_EQ(board_reads(*modem, "2\r"), "2\r");
-    EXPECT_EQ(client_reads(fd, NEGOTIATION.size()), NEGOTIATION);
+    EXPECT_EQ(client_reads(fd, NEGOTIATION.size() + RINGING.size()), NEGOTIATION + RINGING);
     client_sends(fd, AGREEMENT);
     modem->write("ATA\r");
     EXPECT_EQ(board_reads(*modem, "10\r"), "10\r");
+    EXPECT_EQ(client_reads(fd, CONNECT.size()), CONNECT);
     EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
     return fd;
   }
@@ -162,7 +169,8 @@ TEST_F(TelnetModemTest, RingsUntilAnsweredThenCarriesTheCall) {
   int fd = dial(*modem);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(board_reads(*modem, "2\r"), "2\r");
-  EXPECT_EQ(client_reads(fd, NEGOTIATION.size()), NEGOTIATION);
+  // The caller sees each ring and the connection, as their modem shows them.
+  EXPECT_EQ(client_reads(fd, NEGOTIATION.size() + RINGING.size()), NEGOTIATION + RINGING);
   client_sends(fd, AGREEMENT + "typed before the answer");
   board_reads(*modem, "");
   EXPECT_FALSE(wakes_board(*modem));  // until the next ring
@@ -172,8 +180,10 @@ TEST_F(TelnetModemTest, RingsUntilAnsweredThenCarriesTheCall) {
 
   clock.advance(6.0);
   EXPECT_EQ(board_reads(*modem, "2\r"), "2\r");  // rings again
+  EXPECT_EQ(client_reads(fd, RINGING.size()), RINGING);
   modem->write("ATA\r");
   EXPECT_EQ(board_reads(*modem, "10\r"), "10\r");  // nothing the caller typed before
+  EXPECT_EQ(client_reads(fd, CONNECT.size()), CONNECT);
   EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
 
   client_sends(fd, "hello\r");
@@ -242,6 +252,24 @@ TEST_F(TelnetModemTest, BinaryCleanBothWays) {
   EXPECT_EQ(client_reads(fd, expected.size()), expected);
 }
 
+TEST_F(TelnetModemTest, EndlessOptionsAndGarbageNeverReachTheBoard) {
+  int fd = answered_caller();
+  // Option requests without end, unknown commands and a subnegotiation
+  // cut off by the next one: the board gets only the caller's text.
+  std::string wire;
+  for (int i = 0; i < 20000; ++i) {
+    wire += IAC + std::string(1, static_cast<char>(0xfb + i % 4)) + std::string(1, static_cast<char>(i % 256));
+    if (i % 1000 == 0) wire += IAC + "\xfa\x18garbage" + IAC + "\xf0";
+  }
+  client_sends(fd, wire);
+  client_sends(fd, "still here\r");
+  EXPECT_EQ(board_reads(*modem, "\r"), "still here\r");
+  EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
+  modem->write("yes\r");
+  std::string got = client_reads(fd, 1 << 20, 200);
+  EXPECT_NE(got.find("yes\r\n"), std::string::npos);
+}
+
 TEST_F(TelnetModemTest, CallersEndOfLineArrivesAsCr) {
   int fd = answered_caller();
   client_sends(fd, std::string("a\r\0b\r\nc\r", 8));
@@ -278,14 +306,14 @@ TEST_F(TelnetModemTest, DroppingDtrHangsUp) {
   modem->set_dtr(true);
 
   // With &D0 the modem keeps the call: the board must escape and ATH0.
-  modem->write("+++");  // nothing: not on line
+  modem->write_escape("+++");  // nothing: not on line
   modem->write("AT&D0\r");
   board_reads(*modem, "");
   fd = answered_caller();
   modem->set_dtr(false);
   EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
   clock.advance(1.1);
-  modem->write("+++");
+  modem->write_escape("+++");
   clock.advance(1.1);
   EXPECT_EQ(board_reads(*modem, "0\r"), "0\r");
   modem->write("ATH0\r");
@@ -296,16 +324,16 @@ TEST_F(TelnetModemTest, DroppingDtrHangsUp) {
 TEST_F(TelnetModemTest, EscapeNeedsItsGuardTimes) {
   int fd = answered_caller();
   // Without the guard time before, "+++" is only text.
-  modem->write("x+++");
+  modem->write_escape("x+++");
   EXPECT_EQ(client_reads(fd, 4), "x+++");
   // With it, but text follows at once: the pluses go out with the text.
   clock.advance(1.1);
-  modem->write("+++");
+  modem->write_escape("+++");
   modem->write("y");
   EXPECT_EQ(client_reads(fd, 4), "+++y");
 
   clock.advance(1.1);
-  modem->write("+++");
+  modem->write_escape("+++");
   EXPECT_EQ(board_reads(*modem, ""), "");  // not before the guard time after
   clock.advance(1.1);
   EXPECT_EQ(board_reads(*modem, "0\r"), "0\r");
@@ -316,13 +344,82 @@ TEST_F(TelnetModemTest, EscapeNeedsItsGuardTimes) {
   EXPECT_EQ(client_reads(fd, 6), "back\r\n");  // the caller never saw the escape
 
   clock.advance(1.1);
-  modem->write("+++");
+  modem->write_escape("+++");
   clock.advance(1.1);
   EXPECT_EQ(board_reads(*modem, "0\r"), "0\r");
   modem->write("ATH0\r");
   EXPECT_EQ(board_reads(*modem, "0\r"), "0\r");
   EXPECT_TRUE(client_sees_hang_up(fd));
   EXPECT_EQ(modem->modem_status() & MSR_DCD, 0);
+}
+
+TEST_F(TelnetModemTest, CallersEchoedPlusesStayText) {
+  int fd = answered_caller();
+  // The caller types "+++" between one-second pauses, and the board
+  // echoes each key as it comes.
+  clock.advance(1.1);
+  for (int i = 0; i < 3; ++i) {
+    client_sends(fd, "+");
+    EXPECT_EQ(board_reads(*modem, "+"), "+");
+    modem->write("+");
+    clock.advance(0.2);
+  }
+  clock.advance(1.1);
+  EXPECT_EQ(client_reads(fd, 3), "+++");
+  EXPECT_EQ(board_reads(*modem, ""), "");  // no "0" among the caller's keys
+  client_sends(fd, "0\r");
+  EXPECT_EQ(board_reads(*modem, "\r"), "0\r");
+  modem->write("ATH0\r");  // still text for the caller
+  EXPECT_EQ(client_reads(fd, 6), "ATH0\r\n");
+  EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(TelnetModemTest, AFloodingCallerNeverHoldsUpAPass) {
+  int fd = answered_caller();
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    const std::string burst(4096, 'x');
+    auto began = std::chrono::steady_clock::now();
+    while (!stop && seconds_since(began) < 3.0) {
+      if (send(fd, burst.data(), burst.size(), MSG_DONTWAIT) < 0) usleep(100);
+    }
+  });
+  // The board's passes go on while the flood lasts: each one reads what
+  // has come, to its end, and has time for the console and the clock.
+  auto start = std::chrono::steady_clock::now();
+  int passes = 0;
+  double longest = 0;
+  while (seconds_since(start) < 1.0) {
+    auto pass = std::chrono::steady_clock::now();
+    for (int b = modem->read_byte(); b >= 0; b = modem->read_byte()) {
+    }
+    modem->modem_status();
+    longest = std::max(longest, seconds_since(pass));
+    ++passes;
+  }
+  stop = true;
+  flood.join();
+  EXPECT_GT(passes, 20);
+  EXPECT_LT(longest, 0.25);
+  EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
+}
+
+TEST_F(TelnetModemTest, ACallerWhoReadsNothingNeverHoldsUpAWrite) {
+  int fd = answered_caller();
+  const std::string screen(65536, 's');
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 64; ++i) modem->write(screen);  // far more than the socket holds
+  EXPECT_LT(seconds_since(start), 1.0);
+  EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
+  clock.advance(29);
+  EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
+  clock.advance(2);  // half a minute without taking a byte: gone
+  EXPECT_EQ(modem->modem_status() & MSR_DCD, 0);
+  EXPECT_TRUE(client_sees_hang_up(fd));
 }
 
 TEST_F(TelnetModemTest, OneCallerAtATime) {
@@ -336,7 +433,7 @@ TEST_F(TelnetModemTest, OneCallerAtATime) {
 
   modem->write("ATH0\r");  // not in command mode: text for the caller
   clock.advance(1.1);
-  modem->write("+++");
+  modem->write_escape("+++");
   clock.advance(1.1);
   board_reads(*modem, "0\r");
   modem->write("ATH0\r");

@@ -161,10 +161,6 @@ void print_password_locally(Session& s, const Text& shown, const Text& line8) {
   print_line(s, "");
 }
 
-void delete_user_mail(Session& s, int record) {
-  const Text& dir = mail_dir(s.st);
-  if (blank(dir)) return;
-  files::remove_matching(dir + "\\" + mailbox_number_text(record) + ".*");
-}
+void delete_user_mail(Session& s, int record) { delete_mailbox_letters(s, record); }
 
 }  // namespace tw

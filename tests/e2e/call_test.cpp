@@ -19,6 +19,10 @@ class CallScenario : public BoardScenario {
 
 TEST_F(CallScenario, TelnetCallerIsAnsweredAndTheBoardWaitsAgainAfterTheDrop) {
   auto caller = Caller::dial(board.telnet_port());
+  // What a modem caller's own modem shows, at once: the ring, then the
+  // connection, long before the board's first line.
+  ASSERT_TRUE(caller->expect("RINGING\r\n", 5));
+  ASSERT_TRUE(caller->expect("CONNECT 2400\r\n", 5));
   ASSERT_TRUE(caller->expect("2400 baud connection at", 20));
   ASSERT_TRUE(caller->expect(kColourQuestion));
   caller->type("Y");

@@ -3,11 +3,16 @@
 // log-off screen, the local log-on, the sysop key and a call across
 // midnight with an event file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include "platform/tests/full_disk.h"
 #include "tests/harness/scenario.h"
 
 namespace tw::e2e {
@@ -118,6 +123,57 @@ TEST_F(LogonScenario, LineDroppedDuringTheLogoffScreen) {
   auto next = call();  // the board answers the next call
 }
 
+TEST_F(LogonScenario, SysopsF9EndsTheCallOfACallerWhoFloodsTheLine) {
+  if (!board.has_program("MAIN")) GTEST_SKIP() << "MAIN is not built";
+  auto caller = call();
+  caller->type("John Smith;secret\r");
+  ASSERT_TRUE(caller->expect("(Y/n)? ", 20));
+  std::atomic<bool> stop{false}, flooding{true};
+  std::thread flood([&] {
+    const std::string burst(4096, 'x');
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (!stop && std::chrono::steady_clock::now() < until) caller->send_now(burst);
+    flooding = false;
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  sysop->press(FKey::F9);
+  const bool ended = sysop->expect("Waiting for Call", 30);
+  const bool during_flood = flooding;
+  stop = true;
+  flood.join();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(during_flood) << "F9 took effect only once the flood was over";
+  EXPECT_EQ(1, lines_starting(board.read_file("CALLER.LOG"), "John Smith  "));
+}
+
+TEST_F(LogonScenario, PlusesTypedBetweenPausesNeverHangUpTheCaller) {
+  if (!board.has_program("MAIN")) GTEST_SKIP() << "MAIN is not built";
+  auto caller = call();
+  // The name prompt echoes each key: "+++" between one-second pauses,
+  // echoed as it comes, is the caller's text and no escape.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  caller->send_now("+++");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  caller->send_now("\b\b\bJohn Smith;secret\r");
+  EXPECT_TRUE(caller->expect("(Y/n)? ", 20));
+  EXPECT_EQ("", board.read_file("ERROR.LOG"));
+}
+
+TEST_F(LogonScenario, AnImmutableUserFileStillLetsMembersLogOn) {
+  if (!board.has_program("MAIN")) GTEST_SKIP() << "MAIN is not built";
+  const std::string users = board.file("USERFILE.DAT");
+  if (!testing::set_immutable(users, true)) GTEST_SKIP() << "the immutable attribute cannot be set here";
+  auto caller = call();
+  caller->type("John Smith;secret\r");
+  const bool logged_on = caller->expect("(Y/n)? ", 20);
+  const std::string seen = caller->out().plain();
+  caller->drop();
+  EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
+  testing::set_immutable(users, false);
+  EXPECT_TRUE(logged_on);
+  EXPECT_EQ(std::string::npos, seen.find("System Error #"));
+}
+
 TEST_F(LogonScenario, LocalLogOnStaysAtTheKeyboard) {
   sysop->type("L");
   ASSERT_TRUE(sysop->expect(kColourQuestion, 20));
@@ -162,6 +218,58 @@ TEST_F(LogonScenario, SysopKeyHandsOverWithTheSysopsRecord) {
   EXPECT_EQ(0u, saved[7].find("$y$"));
   EXPECT_EQ("32767", saved[8]);
   EXPECT_EQ("6", saved[12]);
+}
+
+// A kill between the two renames of an install left no USERFILE.DAT,
+// the previous file as UFORIG.DAT and the new one as UF2.DAT.
+class LostUserFileScenario : public LogonScenario {
+ protected:
+  void start() override {
+    users = board.read_file("USERFILE.DAT");
+    board.write_file("UFORIG.DAT", users);
+    board.write_file("UF2.DAT", std::string(512, ' '));
+    std::remove(board.file("USERFILE.DAT").c_str());
+    start_board();
+  }
+  std::string users;
+};
+
+TEST_F(LostUserFileScenario, MembersStillLogOnAfterTheUserFileComesBack) {
+  EXPECT_TRUE(sysop->out().plain().find("USERFILE.DAT was missing: restored from UFORIG.DAT.") !=
+              std::string::npos);
+  EXPECT_EQ(users, board.read_file("USERFILE.DAT"));
+  EXPECT_EQ(0u, board.read_file("ERROR.LOG").find("Error - 53 at "));
+  auto caller = call();
+  caller->type("John Smith;secret\r");
+  if (board.has_program("MAIN")) {
+    EXPECT_TRUE(caller->expect("(Y/n)? ", 20));
+  } else {
+    EXPECT_TRUE(caller->expect("\"MAIN.EXE\" not found.", 20));
+  }
+  EXPECT_EQ(std::string::npos, caller->out().plain().find("User not found."));
+}
+
+// A re-sort pending and a key file that cannot be replaced (a directory
+// in its place refuses the rename as an unwritable one does).
+class FailedSortScenario : public LogonScenario {
+ protected:
+  void start() override {
+    board.write_file("SORTUF.FLG", "");
+    std::remove(board.file("USERFILE.KEY").c_str());
+    mkdir(board.file("USERFILE.KEY").c_str(), 0755);
+    start_board();
+  }
+};
+
+TEST_F(FailedSortScenario, TheBoardStaysOnTheAirAndTheFlagWaitsForTheNextStart) {
+  // start_board saw the waiting screen: WAVESORT did not keep the board off
+  // the air, nor did TARNWAVE send it back to WAVESORT.
+  EXPECT_NE(std::string::npos, sysop->out().plain().find("USERFILE.KEY is not rebuilt; SORTUF.FLG is kept."));
+  EXPECT_EQ(0, access(board.file("SORTUF.FLG").c_str(), F_OK));
+  EXPECT_EQ(0u, board.read_file("ERROR.LOG").find("Error - 75 at "));
+  EXPECT_EQ(1, lines_starting(board.read_file("ERROR.LOG"), "Error -"));
+  auto caller = Caller::dial(board.telnet_port());
+  EXPECT_TRUE(caller->expect(kColourQuestion, 20));
 }
 
 class MidnightScenario : public LogonScenario {

@@ -1,12 +1,16 @@
 // The built WAVESORT and NIGHTRUN run in a scratch board directory, with a
 // TARNWAVE stand-in there that notes it was started afresh.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "platform/tests/full_disk.h"
 #include "utils/tests/scratch_board.h"
 
 namespace tw::utils {
@@ -54,16 +58,46 @@ TEST(Programs, WavesortRebuildsTheKeyThenStartsTarnwaveAfresh) {
   EXPECT_NE(o.screen.find("Userfiles to Read :"), std::string::npos);
 }
 
-TEST(Programs, WavesortThatCannotRebuildNeverStartsTarnwave) {
+TEST(Programs, WavesortThatCannotRebuildStillPutsTheBoardOnTheAir) {
+  // A key file that cannot be replaced (here a directory in its place, as
+  // an unwritable or immutable one refuses the rename).
   ScratchBoard board;
   board.write("USERFILE.DAT", user_file({"bob"}));
   board.write("SORTUF.FLG", "");
   board.write("TARNWAVE", TARNWAVE_STAND_IN, true);
   std::filesystem::create_directory(board.path("USERFILE.KEY"));
   Outcome o = run_program(board, "WAVESORT");
-  EXPECT_NE(o.status, 0);
-  EXPECT_TRUE(board.has("SORTUF.FLG"));
-  EXPECT_FALSE(board.has("run.log")) << "TARNWAVE would only run WAVESORT again";
+  EXPECT_EQ(o.status, 0) << o.screen;
+  EXPECT_TRUE(board.has("SORTUF.FLG"));  // the next start sorts again
+  // TARNWAVE is told, so it goes on with the old key file instead of
+  // starting WAVESORT again.
+  EXPECT_EQ(board.read("run.log"), "TARNWAVE args=1 memfd=0\n");
+  EXPECT_NE(o.screen.find("The board goes on with the old key file; the next start sorts again."), std::string::npos);
+  EXPECT_EQ(board.read("ERROR.LOG").find("Error - 75 at "), 0u) << board.read("ERROR.LOG");
+}
+
+TEST(Programs, WavesortOnAFullDiskStillPutsTheBoardOnTheAir) {
+  ScratchBoard board;
+  const std::string dir = board.path("DISK");
+  tw::testing::FullDisk disk(dir);
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill here";
+  disk.put("USERFILE.DAT", user_file({"bob", "al"}));
+  disk.put("SORTUF.FLG", "");
+  disk.put("ERROR.LOG", "Error - 5 at 00:00:00 on 01-01-2026 - TARN - MAIN\r\n");
+  disk.put("TARNWAVE", TARNWAVE_STAND_IN);
+  ::chmod((dir + "/TARNWAVE").c_str(), 0755);
+  disk.put("run.log", "-\n");  // room for the stand-in's line
+  disk.fill();
+  std::string command = "cd '" + dir + "' && '" BOARD_BIN_DIR "/WAVESORT' </dev/null >/dev/null 2>&1";
+  int raw = std::system(command.c_str());
+  auto read = [&](const std::string& name) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/SORTUF.FLG"));
+  EXPECT_EQ(read("run.log"), "-\nTARNWAVE args=1 memfd=0\n");
+  EXPECT_NE(read("ERROR.LOG").find("\r\nError - 61 at "), std::string::npos) << read("ERROR.LOG");
 }
 
 TEST(Programs, MissingTarnwaveIsSaidAndEndsNonZero) {

@@ -175,7 +175,8 @@ TEST(Wavesort, FlagStaysUnlessTheKeyFileIsRebuilt) {
     }
     int left = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(board.dir())) ++left;
-    EXPECT_EQ(left, 3) << c.what << ": no temporary file left behind";
+    EXPECT_EQ(left, 4) << c.what << ": no temporary file left behind";
+    EXPECT_EQ(board.read("ERROR.LOG").find("Error - 75 at "), 0u) << c.what;  // and why, for the sysop
   }
 }
 

@@ -184,6 +184,21 @@ TEST_F(ArcpeekViewerTest, AMemberTheDiskCannotTakeIsNotExtracted) {
   EXPECT_FALSE(has("DSZ.ARGS"));
 }
 
+TEST_F(ArcpeekViewerTest, AMembersEscapesThatSteerTheTerminalNeverReachIt) {
+  make_archive({{"EVIL.TXT",
+                 "\x1b]0;owned\x07" "title\r\n"      // window title
+                 "\x1b[6nask\r\n"                  // cursor position report: answered as keys
+                 "\x1bP1$qm\x1b\\dcs\r\n"           // a DCS request
+                 "\x1b[31mred\x1b[0m \x1b[2;5Hmoved\r\n"}});
+  const Outcome o = keys({"V", "evil.txt\r", "N"});
+  EXPECT_TRUE(o.kept("XFER"));
+  for (const std::string& out : {saw(), sysop_saw()}) {
+    EXPECT_NE(out.find("title\r\nask\r\ndcs\r\n\x1b[31mred\x1b[0m \x1b[2;5Hmoved"), std::string::npos);
+    for (const char* hostile : {"\x1b]", "\x1b[6n", "\x1bP", "owned"})
+      EXPECT_EQ(out.find(hostile), std::string::npos) << hostile + 1;
+  }
+}
+
 TEST_F(ArcpeekViewerTest, ARefusedOrEmptyNameGoesStraightToTheClosingQuestion) {
   make_archive({{"A.TXT", "secret text"}});
   put("USERFILE.DAT", "the users");
