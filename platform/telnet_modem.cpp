@@ -401,7 +401,7 @@ void TelnetModemLine::watch_output() {
   if (want == output_watched_) return;
   output_watched_ = want;
   epoll_event ev{};
-  ev.events = EPOLLIN | (want ? EPOLLOUT : 0);
+  ev.events = want ? (EPOLLIN | EPOLLOUT) : EPOLLIN;
   ev.data.fd = sock_;
   epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, sock_, &ev);
 }

@@ -223,7 +223,7 @@ class SortRun {
   int fail_kept_flag() {
     report("USERFILE.KEY is not rebuilt; SORTUF.FLG is kept.");
     report("The board goes on with the old key file; the next start sorts again.");
-    if (files::append("ERROR.LOG", error_log_line(clock_, error_ ? error_ : ERR_INTERNAL, "TARN")) != 0)
+    if (files::append("ERROR.LOG", error_log_line(clock_, error_ ? error_ : ERR_INTERNAL, "USERFILE.KEY", PROGRAM_NAME)) != 0)
       report("ERROR.LOG cannot be written.");
     if (screen_.console().readable_fd() >= 0) {
       screen_.flush();
