@@ -26,7 +26,7 @@ board: programs
 
 run: board
 	@if [ ! -x $(BOARD)/TARNWAVE ]; then \
-	  echo "make run: TARNWAVE is not built yet (logon/ has no program); the board directory $(BOARD) is ready for it."; \
+	  echo "make run: $(BOARD)/TARNWAVE is missing; see the build's messages above."; \
 	  exit 1; \
 	fi
 	@cd $(BOARD) && exec ./TARNWAVE
