@@ -303,8 +303,10 @@ TEST_F(MidnightScenario, CallAcrossMidnightRunsTheDailyEvent) {
   EXPECT_EQ(1, lines_starting(board.read_file("CALLER.LOG"), "John Smith  "));
 }
 
-// TARNWAVE started a second before midnight reaches its waiting screen on
-// the next day: the day it started in still gets its event, once.
+// TARNWAVE started seconds before midnight reaches its waiting screen on
+// the next day: the day it started in still gets its event, once. Five
+// seconds of the board's clock leave a loaded machine half a second to
+// start TARNWAVE before midnight; its start-up takes longer than that.
 class LateStartScenario : public LogonScenario {
  protected:
   void start() override {
@@ -312,7 +314,7 @@ class LateStartScenario : public LogonScenario {
     board.write_file("EVENT.BAT", "#!/bin/sh\necho ran >> EVENTRAN.TXT\n");
     chmod(board.file("EVENT.BAT").c_str(), 0755);
     StartOptions o;
-    o.start_at = "2026-12-27 23:59:59";
+    o.start_at = "2026-12-27 23:59:55";
     start_board(o);
   }
 };
