@@ -278,17 +278,23 @@ class MidnightScenario : public LogonScenario {
     // A script of the shell, as the sysop writes it: no execute bit.
     board.write_file("EVENT.BAT", "echo ran >> EVENTRAN.TXT\n");
     StartOptions o;
-    o.start_at = "2026-12-27 23:58:40";
+    o.start_at = "2026-12-27 23:57:00";
+    started_ = std::chrono::steady_clock::now();
     start_board(o);
   }
+  // Three minutes of the board's clock after its start, at ten times the
+  // speed: a loaded machine still answers the call before it.
+  std::chrono::steady_clock::time_point midnight() const { return started_ + std::chrono::seconds(18); }
+  std::chrono::steady_clock::time_point started_;
 };
 
 TEST_F(MidnightScenario, CallAcrossMidnightRunsTheDailyEvent) {
   auto caller = Caller::dial(board.telnet_port());
   ASSERT_TRUE(caller->expect(kColourQuestion, 20));
+  ASSERT_LT(std::chrono::steady_clock::now(), midnight()) << "the call was answered after midnight";
   EXPECT_EQ("", board.read_file("EVENTRAN.TXT"));  // not run before the call
-  // Eighty seconds of the board's clock: the call now runs past midnight.
-  std::this_thread::sleep_for(std::chrono::seconds(8));
+  // The call now runs past midnight.
+  std::this_thread::sleep_until(midnight() + std::chrono::seconds(1));
   caller->type("N");
   answer(*caller, kNamePrompt, "John Smith;secret\r");
   if (board.has_program("MAIN")) {
