@@ -9,9 +9,6 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <span>
 #include <unistd.h>
 
@@ -74,16 +71,6 @@ ModemReply read_modem_reply(Session& s, double mark) {
 
 const char* const kRetryRed = "0;1;31mFailed. Retry #";
 
-// The whole file as it is on disk (no text rules): nullopt when it cannot
-// be read.
-std::optional<std::string> raw_bytes(const std::string& dos_name) {
-  std::ifstream in(files::resolve(dos_name), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 }  // namespace
 
 bool restore_user_file(Session& s) {
@@ -93,7 +80,7 @@ bool restore_user_file(Session& s) {
   if (::lstat(files::resolve("USERFILE.DAT").c_str(), &info) == 0) return false;
   // UFORIG.DAT first: a whole user file once in use; UF2.DAT is a work copy.
   for (const char* copy : {"UFORIG.DAT", "UF2.DAT"}) {
-    const auto bytes = raw_bytes(copy);
+    const auto bytes = files::read_raw(copy);
     if (!bytes || bytes->empty()) continue;
     const int error = files::write_atomic("USERFILE.DAT", *bytes);
     const Text what = error == 0 ? Text("USERFILE.DAT was missing: restored from ") + copy + "."

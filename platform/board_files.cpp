@@ -245,7 +245,7 @@ int board_error_from_errno(int err) {
   }
 }
 
-std::optional<std::string> read_all(const std::string& dos_name, int* error) {
+std::optional<std::string> read_raw(const std::string& dos_name, int* error) {
   std::string path;
   int err = 0;
   int fd = open_read(dos_name, path, err);
@@ -268,10 +268,23 @@ std::optional<std::string> read_all(const std::string& dos_name, int* error) {
     data.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  auto eof = data.find('\x1a');
-  if (eof != std::string::npos) data.resize(eof);
   if (error) *error = 0;
   return data;
+}
+
+std::optional<std::string> read_all(const std::string& dos_name, int* error) {
+  auto data = read_raw(dos_name, error);
+  if (!data) return std::nullopt;
+  auto eof = data->find('\x1a');
+  if (eof != std::string::npos) data->resize(eof);
+  return data;
+}
+
+int copy_atomic(const std::string& from_dos_name, const std::string& to_dos_name) {
+  int error = 0;
+  const auto bytes = read_raw(from_dos_name, &error);
+  if (!bytes) return error;
+  return write_atomic(to_dos_name, *bytes);
 }
 
 std::optional<std::vector<std::string>> read_lines(const std::string& dos_name, int* error) {

@@ -30,10 +30,15 @@ int board_error_from_errno(int err);
 // with *error set to the board's number when it cannot be read.
 std::optional<std::vector<std::string>> read_lines(const std::string& dos_name, int* error = nullptr);
 std::optional<std::string> read_all(const std::string& dos_name, int* error = nullptr);
+// The file's bytes as they are on disk (no stop at Ctrl-Z).
+std::optional<std::string> read_raw(const std::string& dos_name, int* error = nullptr);
 
 // Replaces the file in one step (temporary file in the same directory,
 // fsync, rename). Returns 0 or the board's error number.
 int write_atomic(const std::string& dos_name, const std::string& bytes);
+// Replaces to_dos_name with a byte-for-byte copy of from_dos_name (no
+// text rules), as write_atomic does. 0 or the board's error number.
+int copy_atomic(const std::string& from_dos_name, const std::string& to_dos_name);
 // Removes the temporaries of write_atomic that a crash left in a
 // directory (nothing else); the count removed.
 int remove_stale_temporaries(const std::string& dos_dir);

@@ -221,9 +221,7 @@ bool install_new_user_file(Session& s) {
   const Text users = user_file_path(s);
   const Text kept = board_file(s, "UFORIG.DAT");
   const Text fresh = board_file(s, "UF2.DAT");
-  int error = 0;
-  const auto before = files::read_all(users, &error);
-  if (before) error = files::write_atomic(kept, *before);
+  int error = files::copy_atomic(users, kept);
   watch("UFORIG.DAT written");
   const std::string target = files::resolve(users);
   if (error == 0 && ::rename(files::resolve(fresh).c_str(), target.c_str()) != 0) error = errno;
