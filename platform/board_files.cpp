@@ -305,6 +305,16 @@ std::optional<std::vector<std::string>> read_lines(const std::string& dos_name, 
   return lines;
 }
 
+namespace {
+// A rename made lasting: the directory's entry is on disk too.
+void sync_directory(const std::string& dir) {
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  (void)fsync(dfd);
+  ::close(dfd);
+}
+}  // namespace
+
 // A rewrite's temporary: "." + the file's name + ".tw" + six characters.
 constexpr std::string_view kTemporaryMark = ".tw";
 
@@ -335,11 +345,15 @@ int write_atomic(const std::string& dos_name, const std::string& bytes) {
     ::unlink(tmp.c_str());
     return board_error_from_errno(err);
   }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    (void)fsync(dfd);
-    ::close(dfd);
-  }
+  sync_directory(dir);
+  return 0;
+}
+
+int replace_file(const std::string& from, const std::string& to) {
+  const std::string src = resolve(from);
+  const std::string dst = resolve(to);
+  if (::rename(src.c_str(), dst.c_str()) != 0) return error_for(dst, errno);
+  sync_directory(parent_of(dst));
   return 0;
 }
 

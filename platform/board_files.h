@@ -36,6 +36,9 @@ std::optional<std::string> read_raw(const std::string& dos_name, int* error = nu
 // Replaces the file in one step (temporary file in the same directory,
 // fsync, rename). Returns 0 or the board's error number.
 int write_atomic(const std::string& dos_name, const std::string& bytes);
+// Puts `from` in the place of `to` in one step (an existing `to` is
+// replaced), the directory synced. 0 or the board's error number.
+int replace_file(const std::string& from, const std::string& to);
 // Replaces to_dos_name with a byte-for-byte copy of from_dos_name (no
 // text rules), as write_atomic does. 0 or the board's error number.
 int copy_atomic(const std::string& from_dos_name, const std::string& to_dos_name);

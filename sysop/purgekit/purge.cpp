@@ -198,16 +198,6 @@ UserRecord deleted_record() {
   return rec;
 }
 
-// The replace made lasting before any letter goes.
-void sync_directory_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
 void watch(const char* step) {
   if (purge_install_watch) purge_install_watch(step);
 }
@@ -223,13 +213,11 @@ bool install_new_user_file(Session& s) {
   const Text fresh = board_file(s, "UF2.DAT");
   int error = files::copy_atomic(users, kept);
   watch("UFORIG.DAT written");
-  const std::string target = files::resolve(users);
-  if (error == 0 && ::rename(files::resolve(fresh).c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0) error = files::replace_file(fresh, users);
   if (error != 0) {
     print_line(s, s.st.crlf + colour(s, 1) + "USERFILE.DAT could not be replaced; the new userfile is UF2.DAT.");
     return false;
   }
-  sync_directory_of(target);
   watch("USERFILE.DAT replaced");
   return true;
 }
