@@ -12,7 +12,7 @@ endfunction()
 
 # board_tests(NAME <target> SOURCES ... LIBS ...): one GoogleTest binary.
 function(board_tests)
-  cmake_parse_arguments(BT "" "NAME;PROCESSORS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(BT "SERIAL" "NAME;PROCESSORS" "SOURCES;LIBS" ${ARGN})
   if(NOT BT_PROCESSORS)
     set(BT_PROCESSORS 1)
   endif()
@@ -24,17 +24,24 @@ function(board_tests)
   target_compile_definitions(${BT_NAME} PRIVATE
     BOARD_BIN_DIR="${BOARD_BIN_DIR}"
     BOARD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${BT_NAME} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 PROCESSORS ${BT_PROCESSORS})
+  set(serial FALSE)
+  if(BT_SERIAL)
+    set(serial TRUE)
+  endif()
+  gtest_discover_tests(${BT_NAME} DISCOVERY_TIMEOUT 30
+                       PROPERTIES TIMEOUT 120 PROCESSORS ${BT_PROCESSORS} RUN_SERIAL ${serial})
 endfunction()
 
-# board_test_folder(PREFIX <p> LIBS ... [FOLDER <folder>] [PROCESSORS n] [DEPENDS ...]): one
+# board_test_folder(PREFIX <p> LIBS ... [FOLDER <folder>] [PROCESSORS n] [DEPENDS ...]
+# [ALONE <stem> ...]): one
 # GoogleTest binary <p>_<stem> per <folder>/*_test.cpp of the calling
 # folder (tests/ when no FOLDER is given), so one unfinished test never blocks
 # another; each is built after the DEPENDS targets. The targets made are
-# left in <p>_TEST_TARGETS. (The keywords must not be target names: DIR is
-# one of the stand-ins.)
+# left in <p>_TEST_TARGETS. The ALONE stems run with no other test beside
+# them. (The keywords must not be target names: DIR is one of the
+# stand-ins.)
 function(board_test_folder)
-  cmake_parse_arguments(BF "" "PREFIX;FOLDER;PROCESSORS" "LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(BF "" "PREFIX;FOLDER;PROCESSORS" "LIBS;DEPENDS;ALONE" ${ARGN})
   if(NOT BF_FOLDER)
     set(BF_FOLDER tests)
   endif()
@@ -42,7 +49,11 @@ function(board_test_folder)
   set(targets "")
   foreach(t ${sources})
     get_filename_component(stem ${t} NAME_WE)
-    board_tests(NAME ${BF_PREFIX}_${stem} SOURCES ${t} LIBS ${BF_LIBS} PROCESSORS ${BF_PROCESSORS})
+    set(alone "")
+    if(stem IN_LIST BF_ALONE)
+      set(alone SERIAL)
+    endif()
+    board_tests(NAME ${BF_PREFIX}_${stem} SOURCES ${t} LIBS ${BF_LIBS} PROCESSORS ${BF_PROCESSORS} ${alone})
     if(BF_DEPENDS)
       add_dependencies(${BF_PREFIX}_${stem} ${BF_DEPENDS})
     endif()

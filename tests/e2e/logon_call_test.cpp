@@ -1,7 +1,6 @@
 // TARNWAVE end to end: a new caller signs up and comes back with
 // "name;password", three wrong passwords, a line dropped during the
-// log-off screen, the local log-on, the sysop key and a call across
-// midnight with an event file.
+// log-off screen, the local log-on and the sysop key.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -270,66 +269,6 @@ TEST_F(FailedSortScenario, TheBoardStaysOnTheAirAndTheFlagWaitsForTheNextStart) 
   EXPECT_EQ(1, lines_starting(board.read_file("ERROR.LOG"), "Error -"));
   auto caller = Caller::dial(board.telnet_port());
   EXPECT_TRUE(caller->expect(kColourQuestion, 20));
-}
-
-class MidnightScenario : public LogonScenario {
- protected:
-  void start() override {
-    // A script of the shell, as the sysop writes it: no execute bit.
-    board.write_file("EVENT.BAT", "echo ran >> EVENTRAN.TXT\n");
-    StartOptions o;
-    o.start_at = "2026-12-27 23:57:00";
-    started_ = std::chrono::steady_clock::now();
-    start_board(o);
-  }
-  // Three minutes of the board's clock after its start, at ten times the
-  // speed: a loaded machine still answers the call before it.
-  std::chrono::steady_clock::time_point midnight() const { return started_ + std::chrono::seconds(18); }
-  std::chrono::steady_clock::time_point started_;
-};
-
-TEST_F(MidnightScenario, CallAcrossMidnightRunsTheDailyEvent) {
-  auto caller = Caller::dial(board.telnet_port());
-  ASSERT_TRUE(caller->expect(kColourQuestion, 20));
-  ASSERT_LT(std::chrono::steady_clock::now(), midnight()) << "the call was answered after midnight";
-  EXPECT_EQ("", board.read_file("EVENTRAN.TXT"));  // not run before the call
-  // The call now runs past midnight.
-  std::this_thread::sleep_until(midnight() + std::chrono::seconds(1));
-  caller->type("N");
-  answer(*caller, kNamePrompt, "John Smith;secret\r");
-  if (board.has_program("MAIN")) {
-    caller->drop();
-  } else {
-    EXPECT_TRUE(caller->hung_up(20));
-  }
-  EXPECT_TRUE(sysop->expect("Processing daily event file.", 30));
-  EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
-  EXPECT_EQ("ran\n", board.read_file("EVENTRAN.TXT"));
-  EXPECT_EQ("", board.read_file("ERROR.LOG"));
-  EXPECT_EQ(1, lines_starting(board.read_file("CALLER.LOG"), "John Smith  "));
-}
-
-// TARNWAVE started seconds before midnight reaches its waiting screen on
-// the next day: the day it started in still gets its event, once. Five
-// seconds of the board's clock leave a loaded machine half a second to
-// start TARNWAVE before midnight; its start-up takes longer than that.
-class LateStartScenario : public LogonScenario {
- protected:
-  void start() override {
-    if (auto p = missing_program({"NIGHTRUN"}); !p.empty()) GTEST_SKIP() << p << " is not built";
-    board.write_file("EVENT.BAT", "#!/bin/sh\necho ran >> EVENTRAN.TXT\n");
-    chmod(board.file("EVENT.BAT").c_str(), 0755);
-    StartOptions o;
-    o.start_at = "2026-12-27 23:59:55";
-    start_board(o);
-  }
-};
-
-TEST_F(LateStartScenario, StartUpAcrossMidnightStillRunsTheDailyEvent) {
-  EXPECT_TRUE(sysop->expect("Processing daily event file.", 30));
-  EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  EXPECT_EQ("ran\n", board.read_file("EVENTRAN.TXT"));
 }
 
 }  // namespace
