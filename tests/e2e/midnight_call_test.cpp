@@ -56,6 +56,9 @@ TEST_F(MidnightScenario, CallAcrossMidnightRunsTheDailyEvent) {
   caller->type("N");
   answer(*caller, kNamePrompt, "John Smith;secret\r");
   if (board.has_program("MAIN")) {
+    // Dropped only once MAIN has the call: a drop during the password
+    // check is a caller who never logged on.
+    ASSERT_TRUE(caller->expect("(Y/n)? ", 20));
     caller->drop();
   } else {
     EXPECT_TRUE(caller->hung_up(20));
