@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "core/records.h"
@@ -38,16 +39,22 @@ template <class Lines> std::string joined(const Lines& lines) {
 // Writes are recorded in last_error rather than sent to the error trap:
 // the statistics are written from inside key waits and the hang-up, where
 // a read-only log must not end the call.
-void write_file(Session& s, const Text& path, const std::string& bytes) {
-  if (int error = files::write_atomic(path, bytes)) s.st.last_error = error;
+bool write_file(Session& s, const Text& path, const std::string& bytes) {
+  if (int error = files::write_atomic(path, bytes)) {
+    s.st.last_error = error;
+    return false;
+  }
+  return true;
 }
 
 // STATUS.LOG as it stands (created when missing), at least twelve lines:
-// lines a short file lacks read as the start values.
+// lines a short or unreadable file lacks read as the start values.
 std::vector<Text> current_lines(Session& s) {
-  create_status_log(s);
-  std::vector<Text> lines = files::read_lines(status_path(s)).value_or(std::vector<Text>{});
+  refresh_date_text(s);
+  int error = 0;
+  std::vector<Text> lines = files::read_lines(status_path(s), &error).value_or(std::vector<Text>{});
   const StatusLog defaults = start_lines(s);
+  if (error == 53) write_file(s, status_path(s), joined(defaults));
   for (std::size_t i = lines.size(); i < defaults.size(); ++i) lines.push_back(defaults[i]);
   return lines;
 }
@@ -70,12 +77,23 @@ void roll_over(Session& s, const std::vector<Text>& file) {
   }
 }
 
-void write_whole_log(Session& s) {
+// The lines written, or nothing when they could not be.
+std::optional<std::vector<Text>> write_whole_log(Session& s) {
   StatusLog lines;
   lines[0] = s.st.today;
   for (int k = 2; k <= 5; ++k) lines[static_cast<std::size_t>(k - 1)] = s.st.status_texts[static_cast<std::size_t>(k)];
   for (int k = 6; k <= STATUS_LOG_LINES; ++k) lines[static_cast<std::size_t>(k - 1)] = status_value_line(s, k);
-  write_file(s, status_path(s), joined(lines));
+  if (!write_file(s, status_path(s), joined(lines))) return std::nullopt;
+  return std::vector<Text>(lines.begin(), lines.end());
+}
+
+void take_lines(Session& s, const std::vector<Text>& lines) {
+  for (int k = 1; k <= STATUS_LOG_LINES; ++k) {
+    s.st.status_texts[static_cast<std::size_t>(k)] = lines[static_cast<std::size_t>(k - 1)];
+  }
+  for (int k = 5; k <= STATUS_LOG_LINES; ++k) {
+    s.st.status_values[static_cast<std::size_t>(k)] = text_real_value(lines[static_cast<std::size_t>(k - 1)]);
+  }
 }
 
 }  // namespace
@@ -95,49 +113,39 @@ StatusLog new_status_log(Session& s) {
   return start_lines(s);
 }
 
-void create_status_log(Session& s) {
-  refresh_date_text(s);
-  int error = 0;
-  if (files::read_lines(status_path(s), &error)) return;
-  if (error != 0 && error != 53) return;  // there, but unreadable: left alone
-  write_file(s, status_path(s), joined(start_lines(s)));
-}
+void create_status_log(Session& s) { (void)current_lines(s); }
 
-void read_status_log(Session& s) {
-  const std::vector<Text> lines = current_lines(s);
-  for (int k = 1; k <= STATUS_LOG_LINES; ++k) {
-    s.st.status_texts[static_cast<std::size_t>(k)] = lines[static_cast<std::size_t>(k - 1)];
-  }
-  for (int k = 5; k <= STATUS_LOG_LINES; ++k) {
-    s.st.status_values[static_cast<std::size_t>(k)] = text_real_value(lines[static_cast<std::size_t>(k - 1)]);
-  }
-}
+void read_status_log(Session& s) { take_lines(s, current_lines(s)); }
 
+// After a write the program holds what it wrote; after a failed one, the
+// file as it stands.
 void write_status_log(Session& s) {
-  refresh_date_text(s);
   const std::vector<Text> file = current_lines(s);
   if (file[0] != s.st.today) roll_over(s, file);
-  write_whole_log(s);
-  read_status_log(s);
+  if (auto written = write_whole_log(s)) take_lines(s, *written);
+  else read_status_log(s);
 }
 
 void save_message_counts(Session& s) {
-  refresh_date_text(s);
   std::vector<Text> file = current_lines(s);
   if (file[0] != s.st.today) {
     roll_over(s, file);
-    write_whole_log(s);
-  } else {
-    const Text posts = status_value_line(s, 7);
-    const Text reads = status_value_line(s, 8);
-    // A visit that posted and read nothing leaves the file alone.
-    if (file[6] != posts || file[7] != reads) {
-      file[6] = posts;
-      file[7] = reads;
-      write_file(s, status_path(s), joined(file));
+    if (auto written = write_whole_log(s)) take_lines(s, *written);
+    else read_status_log(s);
+    return;
+  }
+  const Text posts = status_value_line(s, 7);
+  const Text reads = status_value_line(s, 8);
+  // A visit that posted and read nothing leaves the file alone.
+  if (file[6] != posts || file[7] != reads) {
+    file[6] = posts;
+    file[7] = reads;
+    if (!write_file(s, status_path(s), joined(file))) {
+      read_status_log(s);
+      return;
     }
   }
-  read_status_log(s);
+  take_lines(s, file);
 }
 
 }  // namespace tw

@@ -9,7 +9,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 namespace tw::files {
 
@@ -168,16 +170,40 @@ bool dos_match(const std::string& pattern, const std::string& name) {
 
 }  // namespace
 
-std::string resolve(const std::string& dos_name) {
-  bool absolute = false;
-  auto parts = dos_components(dos_name, absolute);
-  std::string path = absolute ? "/" : "";
-  // Most names are given as they stand on disk: one look settles them.
-  std::string as_given = path;
-  for (const auto& c : parts) as_given = join(as_given, c);
-  if (!parts.empty() && entry_exists(as_given)) return as_given;
+namespace {
+
+// Directories this program has resolved, by their absolute name as given
+// ("/HOME/SYSOP/BOARD" -> "/home/sysop/board"). The configuration's paths
+// come in upper case, so without it every open would scan each directory
+// from the root down. A program lives for one visit; a directory that went
+// away under it is looked up afresh.
+std::mutex known_dirs_lock;
+std::unordered_map<std::string, std::string> known_dirs;
+
+std::string walk(const std::vector<std::string>& parts, bool absolute, bool use_known) {
+  std::string given = absolute ? "/" : "";
+  std::string path = given;
+  std::size_t from = 0;
+  std::unique_lock lock(known_dirs_lock);
+  if (absolute && use_known) {
+    std::string g = given;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+      g = join(g, parts[i]);
+      if (auto it = known_dirs.find(g); it != known_dirs.end()) {
+        given = g;
+        path = it->second;
+        from = i + 1;
+      }
+    }
+  }
+  if (from == 0) {
+    // Most names are given as they stand on disk: one look settles them.
+    std::string as_given = path;
+    for (const auto& c : parts) as_given = join(as_given, c);
+    if (!parts.empty() && entry_exists(as_given)) return as_given;
+  }
   bool missing = false;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  for (std::size_t i = from; i < parts.size(); ++i) {
     std::string c = parts[i];
     if (!missing && c != "." && c != "..") {
       std::string exact = join(path, c);
@@ -187,6 +213,12 @@ std::string resolve(const std::string& dos_name) {
       } else if (find_blind(path, c, found)) {
         c = found;
       } else {
+        // A known directory that is gone: forget them all and look again.
+        if (from > 0 && !is_directory(path)) {
+          known_dirs.clear();
+          lock.unlock();
+          return walk(parts, absolute, false);
+        }
         missing = true;
         // A new file in an existing directory gets the board's upper case.
         if (i + 1 == parts.size())
@@ -194,9 +226,19 @@ std::string resolve(const std::string& dos_name) {
       }
     }
     path = join(path, c);
+    given = join(given, parts[i]);
+    if (absolute && !missing && i + 1 < parts.size()) known_dirs.emplace(given, path);
   }
   if (path.empty()) return ".";
   return path;
+}
+
+}  // namespace
+
+std::string resolve(const std::string& dos_name) {
+  bool absolute = false;
+  auto parts = dos_components(dos_name, absolute);
+  return walk(parts, absolute, true);
 }
 
 bool exists(const std::string& dos_name) {

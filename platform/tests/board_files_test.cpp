@@ -55,6 +55,19 @@ TEST_F(BoardFilesTest, ResolverWorksRelativeToTheCurrentDirectory) {
   EXPECT_EQ(dotted, "./Board/Sub/UserFile.Dat");
 }
 
+// The resolver remembers the directories it found; one renamed or removed
+// while a program runs is looked up afresh, not served from memory.
+TEST_F(BoardFilesTest, ResolverLooksAgainForADirectoryThatMoved) {
+  dir.write("Board/Mail/0001.001", "x");
+  const std::string mail = dir.path + "\\BOARD\\MAIL\\";
+  EXPECT_EQ(resolve(mail + "0001.001"), dir.at("Board/Mail/0001.001"));
+  EXPECT_EQ(resolve(mail + "0002.001"), dir.at("Board/Mail/0002.001"));
+  std::filesystem::rename(dir.at("Board/Mail"), dir.at("Board/mail"));
+  EXPECT_EQ(resolve(mail + "0001.001"), dir.at("Board/mail/0001.001"));
+  std::filesystem::remove_all(dir.at("Board/mail"));
+  EXPECT_EQ(resolve(mail + "New.Log"), dir.at("Board/MAIL/New.Log"));
+}
+
 TEST_F(BoardFilesTest, ExistenceIsAnOpenForReading) {
   dir.write("Board/ID.ANS", "x");
   std::filesystem::create_directory(dir.at("Board/MB1"));
