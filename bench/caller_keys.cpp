@@ -37,7 +37,7 @@ struct Step {
   const char* prompt;
 };
 
-// Keys that stay in MAIN: the menu screen again, and the system's facts.
+// Keys that stay in MAIN: the menu screen again, three times a round.
 const Step kSameProgram[] = {{"?", kMainMenu}, {"?", kMainMenu}, {"?", kMainMenu}};
 // Into each section and back with its key for MAIN.
 const Step kCrossProgram[] = {
