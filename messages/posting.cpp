@@ -161,6 +161,8 @@ bool save_message(Session& s, MessageArea&) {
   const int n = give_out_message_number(s, base);
   if (n == 0) {
     print_line(s, st.crlf + colour(s, 1) + "This message base is full.");
+    // No place for the text: nothing of it goes on with the call.
+    clear_editor_buffer(s);
     return true;
   }
   // The file gets plain labels whatever the caller's colours.
