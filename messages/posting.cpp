@@ -141,12 +141,10 @@ void post_message(Session& s, MessageArea& m) {
 }
 
 void write_reply_header(Session& s, MessageArea& m) {
-  // The reference goes into this reply's subject only: a later reply to
-  // the message shown, saved or given up, offers its subject as it was.
-  const Text subject = s.st.mail_subject;
-  while (enter_message(s, m) == Header::Again) {
-  }
-  s.st.mail_subject = subject;
+  keeping_read_subject(s, [&] {
+    while (enter_message(s, m) == Header::Again) {
+    }
+  });
 }
 
 bool save_message(Session& s, MessageArea&) {

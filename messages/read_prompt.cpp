@@ -46,7 +46,7 @@ void reply_by_mail(Session& s) {
   print_line(s, st.crlf + "Private Reply by Mail");
   // The editor's O shows the message being answered.
   s.replied_mail_file = s.replied_message_file;
-  with_editor_mode(st.mail_reply_mode, [&] { send_email(s); });
+  keeping_read_subject(s, [&] { with_editor_mode(st.mail_reply_mode, [&] { send_email(s); }); });
 }
 
 }  // namespace
