@@ -140,6 +140,15 @@ void clear_editor_buffer(Session& s) {
   for (auto& line : s.st.editor_lines) line.clear();
 }
 
+void with_editor_mode(int& mode, const std::function<void()>& use) {
+  struct End {
+    int& mode;
+    ~End() { mode = FALSE_FLAG; }
+  } end{mode};
+  mode = TRUE_FLAG;
+  use();
+}
+
 int editor_text_length(const Session& s) {
   int n = 0;
   while (n < EDITOR_BUFFER_LINES && !s.st.editor_lines[static_cast<std::size_t>(n + 1)].empty()) ++n;
@@ -150,11 +159,12 @@ void run_line_editor(Session& s) {
   clear_editor_buffer(s);
   if (has_right(s.st.access_word, RIGHT_LONG_EDITOR) || s.st.local_session)
     s.st.editor_line_limit = "500";
-  if (s.three_line_mode) s.st.editor_line_limit = "3";
-  print_line(s, colour(s, 3) + CRLF + s.st.editor_line_limit +
-                    " line input limit. (RETURN) alone to end." + CRLF +
+  // A scribble's "3" is for this run only: kept out of the shared limit,
+  // it cannot outlive a scribble that the sysop's menu key cut short.
+  const Text limit = s.three_line_mode ? Text("3") : s.st.editor_line_limit;
+  print_line(s, colour(s, 3) + CRLF + limit + " line input limit. (RETURN) alone to end." + CRLF +
                     "Word wrap automatically at end of each line." + CRLF);
-  s.st.editor_max_lines = clamp_limit(text_value(s.st.editor_line_limit));
+  s.st.editor_max_lines = clamp_limit(text_value(limit));
   s.editor_line_count = 0;
   run_editor(s, true);
 }

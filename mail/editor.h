@@ -11,6 +11,8 @@
 // mail_reply_mode / message_reply_mode flags for the O command.
 #pragma once
 
+#include <functional>
+
 #include "core/session.h"
 
 namespace tw {
@@ -51,5 +53,12 @@ Text editor_line_prompt(int number);
 void clear_editor_buffer(Session& s);
 // Number of text lines (up to the first empty line, at most 500).
 int editor_text_length(const Session& s);
+
+// Runs `use` with one of the editor's modes set: three_line_mode, or the
+// mail_reply_mode / message_reply_mode of a reply. The mode ends with the
+// use however it is left, a hand-over from the sysop's menu key or a
+// resume at the menu included: the next letter, post or scribble is never
+// taken for a reply or cut to three lines.
+void with_editor_mode(int& mode, const std::function<void()>& use);
 
 }  // namespace tw

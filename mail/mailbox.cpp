@@ -10,6 +10,7 @@
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
+#include "mail/editor.h"
 #include "mail/mail.h"
 #include "mail/mail_internal.h"
 #include "platform/board_files.h"
@@ -276,9 +277,7 @@ void reply_to_email(Session& s, MailboxView& v) {
   st.mail_subject = labelled_value(lines, 3, "Subj");
   v.parked_owner = s.mailbox_owner;
   const int count_before = st.mailbox_count;
-  st.mail_reply_mode = TRUE_FLAG;
-  send_email(s);
-  st.mail_reply_mode = FALSE_FLAG;
+  with_editor_mode(st.mail_reply_mode, [&] { send_email(s); });
   s.mailbox_owner = v.parked_owner;
   recount_own_mailbox(s, v, count_before);
 }

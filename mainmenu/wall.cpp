@@ -124,11 +124,7 @@ void view_graffiti_wall(Session& s, MainMenu& m, bool& back_to_main_menu) {
 void write_graffiti(Session& s) {
   auto& st = s.st;
   clear_editor_buffer(s);
-  s.three_line_mode = TRUE_FLAG;
-  const Text kept_limit = st.editor_line_limit;
-  run_line_editor(s);
-  st.editor_line_limit = kept_limit;
-  s.three_line_mode = FALSE_FLAG;
+  with_editor_mode(s.three_line_mode, [&] { run_line_editor(s); });
   if (st.output_aborted) return;
 
   append_board_file(s, "GRAFITTI.WAL", editor_text(s));

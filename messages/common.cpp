@@ -63,4 +63,10 @@ void raise_record_counter(Session& s, int line) {
   counter = plain_number(text_value(counter) + 1);
 }
 
+void keeping_read_subject(Session& s, const std::function<void()>& reply) {
+  const Text subject = s.st.mail_subject;
+  reply();
+  s.st.mail_subject = subject;
+}
+
 }  // namespace tw::posthall

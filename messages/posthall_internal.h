@@ -1,6 +1,8 @@
 // Small pieces the parts of POSTHALL share.
 #pragma once
 
+#include <functional>
+
 #include "core/session.h"
 
 namespace tw::posthall {
@@ -30,5 +32,10 @@ bool posts_allowed(const Session& s);
 
 // A bare number text counter line of the caller's record, raised by one.
 void raise_record_counter(Session& s, int line);
+
+// Runs a reply, public or private, to the message shown. Its subject is
+// its own: the next reply to the message offers the subject as the reader
+// left it, without this one's words or reference.
+void keeping_read_subject(Session& s, const std::function<void()>& reply);
 
 }  // namespace tw::posthall

@@ -141,8 +141,10 @@ void post_message(Session& s, MessageArea& m) {
 }
 
 void write_reply_header(Session& s, MessageArea& m) {
-  while (enter_message(s, m) == Header::Again) {
-  }
+  keeping_read_subject(s, [&] {
+    while (enter_message(s, m) == Header::Again) {
+    }
+  });
 }
 
 bool save_message(Session& s, MessageArea&) {
@@ -161,6 +163,8 @@ bool save_message(Session& s, MessageArea&) {
   const int n = give_out_message_number(s, base);
   if (n == 0) {
     print_line(s, st.crlf + colour(s, 1) + "This message base is full.");
+    // No place for the text: nothing of it goes on with the call.
+    clear_editor_buffer(s);
     return true;
   }
   // The file gets plain labels whatever the caller's colours.

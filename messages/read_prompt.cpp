@@ -8,6 +8,7 @@
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
+#include "mail/editor.h"
 #include "mail/mail.h"
 #include "messages/posthall.h"
 #include "messages/posthall_internal.h"
@@ -45,9 +46,7 @@ void reply_by_mail(Session& s) {
   print_line(s, st.crlf + "Private Reply by Mail");
   // The editor's O shows the message being answered.
   s.replied_mail_file = s.replied_message_file;
-  st.mail_reply_mode = TRUE_FLAG;
-  send_email(s);
-  st.mail_reply_mode = FALSE_FLAG;
+  keeping_read_subject(s, [&] { with_editor_mode(st.mail_reply_mode, [&] { send_email(s); }); });
 }
 
 }  // namespace
@@ -145,9 +144,7 @@ ReadStep run_read_prompt(Session& s, MessageArea& m) {
         }
         print_line(s, st.crlf + "Post Public Reply");
         st.message_to = st.mail_recipient;
-        st.message_reply_mode = TRUE_FLAG;
-        write_reply_header(s, m);
-        st.message_reply_mode = FALSE_FLAG;
+        with_editor_mode(st.message_reply_mode, [&] { write_reply_header(s, m); });
         return ReadStep::NextNumber;
       case 'T':
         if (st.reply_list_start == 0) break;

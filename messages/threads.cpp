@@ -9,6 +9,7 @@
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
+#include "mail/editor.h"
 #include "messages/posthall.h"
 #include "messages/posthall_internal.h"
 #include "platform/board_files.h"
@@ -81,9 +82,7 @@ void read_thread(Session& s, MessageArea& m) {
   if (is_guest_caller(s) || st.new_caller || !posts_allowed(s)) return;
   if (!ask_yes_no(s, st.crlf + colour(s, 3) + "End of thread. Add a reply" + st.no_yes_suffix, false)) return;
   st.message_to = st.mail_recipient;
-  st.message_reply_mode = TRUE_FLAG;
-  write_reply_header(s, m);
-  st.message_reply_mode = FALSE_FLAG;
+  with_editor_mode(st.message_reply_mode, [&] { write_reply_header(s, m); });
 }
 
 void delete_own_message(Session& s, MessageArea&) {

@@ -139,6 +139,24 @@ TEST_F(WallTest, EachScribbleStartsWithAnEmptyEditor) {
       << "no line of the first scribble in the second entry";
 }
 
+// The sysop's menu key in the middle of a scribble: whether it hands the
+// call over to SYSOP or, without SYSOP.EXE, resumes at MAIN's menu, the
+// caller's next text has his usual limit again.
+TEST_F(WallTest, AScribbleLeftByTheSysopMenuKeyTakesItsLimitAlong) {
+  for (const bool sysop_menu_there : {true, false}) {
+    SCOPED_TRACE(sysop_menu_there ? "handed over" : "resumed at the menu");
+    if (sysop_menu_there) install({"SYSOP.EXE"});
+    else std::filesystem::remove(path("SYSOP.EXE"));
+    s.st.editor_line_limit = "60";
+    caller_types("S");
+    sysop_presses(SCAN_F3);
+    const Outcome o = run([&] { run_graffiti_wall(s, menu); });
+    EXPECT_EQ(o.kind, sysop_menu_there ? Outcome::HandOver : Outcome::ResumeMenu) << saw();
+    EXPECT_EQ(s.st.editor_line_limit, "60");
+    EXPECT_EQ(s.three_line_mode, FALSE_FLAG);
+  }
+}
+
 TEST_F(WallTest, AbortedScribbleWritesNothing) {
   wall({"S", "Oops\r", "\r", "A", "Y", "M"});
   EXPECT_FALSE(has("GRAFITTI.WAL"));

@@ -202,6 +202,19 @@ TEST_F(Posting, FullBaseSaysSoBeforeTheEditor) {
   EXPECT_EQ(index()[0], 32767);
 }
 
+// The last number is taken by a file the index does not know: the base
+// fills up only at the save, and the text that found no place does not
+// stay in the buffer for the next program.
+TEST_F(Posting, ABaseFoundFullAtTheSaveLeavesNothingOfTheText) {
+  set_index({32766});
+  fill(1, 32767, 32767);
+  post("\r\rYSecret plan\r\rS");
+  EXPECT_TRUE(shown("This message base is full."));
+  EXPECT_FALSE(shown("saved."));
+  EXPECT_EQ(s.st.posts_left[1], 5);
+  for (const auto& line : s.st.editor_lines) EXPECT_EQ(line, "");
+}
+
 TEST_F(Posting, MissingBaseDirectoryKeepsTheTextAndSpendsNoNumber) {
   set_index({4});
   fs::remove_all(root / "MSGS" / "MB1");

@@ -244,6 +244,16 @@ TEST_F(ReadPrompt, PrivateReplyByMail) {
   EXPECT_TRUE(shown("Access not authorized."));
 }
 
+// The subject typed for the letter stays the letter's: the public reply
+// that follows offers the message's own.
+TEST_F(ReadPrompt, APrivateReplyLeavesThePublicReplyTheMessagesSubject) {
+  set_index({1});
+  put(1, 1, "All", "Pat Sysop", "Rules", {"Read them"});
+  new_read("E\x18Just between us\rGot it\r\rS" "R\rYThanks\r\rS" "A");
+  EXPECT_NE(read(root / "MAIL" / "0000.001").find("Subj: Just Between Us\r\n"), std::string::npos);
+  EXPECT_NE(read(msg(1, 2)).find("\r\nSubj: Rules (Reference is 00001)\r\n"), std::string::npos) << read(msg(1, 2));
+}
+
 TEST_F(ReadPrompt, YourMessagesFromHereOn) {
   s.st.access_word = RIGHT_NO_TIME_LIMIT | 1;
   set_index({3});

@@ -50,6 +50,18 @@ TEST_F(Threads, OneReplyGoesStraightToTheOfferWhichAnswersTheMessageShown) {
   EXPECT_EQ(tail_of(1, 7), "Mary Jones from Here, XX - Replies: #24 #25 ");
 }
 
+// The end-of-thread reply is given up in the editor; R at the same message
+// then offers the message's own subject, and the reply carries the
+// reference once.
+TEST_F(Threads, AReplyGivenUpAtTheThreadsEndLeavesTheSubjectAsItWas) {
+  set_index({24});
+  put(1, 7, "All", "Mary Jones", "Question", {"Why?"}, "#24 ");
+  put(1, 24, "Mary Jones", "Bob", "Question (Reference is 00007)", {"Because"});
+  at_prompt(7, "TY\rYOops\r\rAY" "R\rYAnswer\r\rS" "A");
+  EXPECT_NE(read(msg(1, 25)).find("\r\nSubj: Question (Reference is 00007)\r\n"), std::string::npos)
+      << read(msg(1, 25));
+}
+
 TEST_F(Threads, MissingReplyShowsTheNotFoundLineAndGoesOn) {
   set_index({31});
   put(1, 7, "All", "Mary Jones", "Question", {"Why?"}, "#24 #31 ");

@@ -132,6 +132,54 @@ TEST_F(MainScenario, ASuggestionBoxThatCannotBeWrittenStillSavesTheCall) {
   EXPECT_NE(std::string::npos, board.read_file("ERROR.LOG").find(" - John Smith - MAIN\r\n"));
 }
 
+// The sysop's menu key (F3) cuts a reply to a letter and a scribble short;
+// M at the sysop menu brings John back to MAIN. His feedback afterwards is
+// neither a reply to that letter nor held to the scribble's three lines.
+TEST_F(MainScenario, TextsCutShortByTheSysopMenuKeyLeaveNothingToTheNextLetter) {
+  // At the editor's first line: F3, and M at the sysop menu.
+  const auto sysop_menu_at_first_line = [&](Caller& caller) {
+    ASSERT_TRUE(caller.expect("1  : "));
+    ASSERT_TRUE(sysop->expect("1  : "));
+    sysop->press(FKey::F3);
+    answer(*sysop, "Sysop command > ", "M");
+  };
+  board.write_file("MAIL/0001.001",
+                   "To  : John Smith\r\nFrom: Guest User\r\nSubj: Lunch\r\nDate: 26 Dec 26 @ 11:00 am\r\n \r\n"
+                   "Shall we meet at noon?\r\n \r\nGuest User from Springfield, IL\r\n");
+  start(5);
+  auto caller = log_on("John Smith;secret");
+  answer(*caller, "Display User and System Stat's (Y/n)? ", "N");
+  answer(*caller, "Email > ", "1");
+  ASSERT_TRUE(caller->expect("Shall we meet at noon?"));
+  answer(*caller, "Email > ", "R");
+  answer(*caller, "Subj: Lunch", "\r");
+  answer(*caller, "Correct (Y/n/abort)? ", "Y");
+  ASSERT_NO_FATAL_FAILURE(sysop_menu_at_first_line(*caller));
+
+  answer(*caller, kMainMenu, "W");
+  answer(*caller, "[V]iew, [S]cribble, [M]ain Menu? ", "S");
+  ASSERT_TRUE(caller->expect("3 line input limit."));
+  ASSERT_NO_FATAL_FAILURE(sysop_menu_at_first_line(*caller));
+
+  answer(*caller, kMainMenu, "F");
+  EXPECT_TRUE(caller->expect("Subj: Feedback"));
+  caller->type("\r");
+  answer(*caller, "Correct (Y/n/abort)? ", "Y");
+  EXPECT_TRUE(caller->expect("60 line input limit."));
+  for (int n = 1; n <= 4; ++n) answer(*caller, std::to_string(n) + "  : ", "Line " + std::to_string(n) + "\r");
+  answer(*caller, "5  : ", "\r");
+  answer(*caller, "LINE EDITOR > ", "S");
+  ASSERT_TRUE(caller->expect("Feedback sent."));
+  caller->drop();
+  ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
+
+  const std::string letter = board.read_file("MAIL/0000.001");
+  EXPECT_EQ(0u, letter.find("To  : Tarn Sysop\r\nFrom: John Smith\r\nSubj: Feedback\r\n")) << letter;
+  EXPECT_NE(std::string::npos, letter.find("Line 1\r\nLine 2\r\nLine 3\r\nLine 4\r\n \r\n")) << letter;
+  EXPECT_EQ("", board.read_file("MAIL/0002.001")) << "the reply cut short was not sent";
+  EXPECT_EQ("", board.read_file("GRAFITTI.WAL"));
+}
+
 TEST_F(MainScenario, GuestSignsUpWithJ) {
   start(20);
   auto caller = log_on("Guest User;guest");

@@ -26,6 +26,14 @@ class PosthallScenario : public BoardScenario {
     start_board(o);
   }
 
+  // Message 1 of General, by John, without replies.
+  void write_johns_first_post() {
+    board.write_file("MSGS/MB1/MSG00001",
+                     "\r\nTo  : All\r\nFrom: John Smith\r\nSubj: First Post\r\nDate: 26 Dec 26 @ 09:00 am\r\n \r\n"
+                     "Hello board.\r\n\r\nJohn Smith from Springfield, IL - Replies: ");
+    board.write_file("INDEX.MSB", " 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+  }
+
   // Logged on without colour and past the arrival, in the message area.
   std::unique_ptr<Caller> in_message_area(const std::string& name_and_password) {
     auto caller = at_main_menu(name_and_password);
@@ -78,10 +86,7 @@ TEST_F(PosthallScenario, PostReadAndBackToMain) {
 }
 
 TEST_F(PosthallScenario, HeaderScanReplyAndLogOff) {
-  board.write_file("MSGS/MB1/MSG00001",
-                   "\r\nTo  : All\r\nFrom: John Smith\r\nSubj: First Post\r\nDate: 26 Dec 26 @ 09:00 am\r\n \r\n"
-                   "Hello board.\r\n\r\nJohn Smith from Springfield, IL - Replies: ");
-  board.write_file("INDEX.MSB", " 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+  write_johns_first_post();
   auto ann = in_message_area("Ann Lee;annpw");
   ann->type("S");
   ASSERT_TRUE(ann->expect("Reverse Message Header Scan"));
@@ -113,6 +118,39 @@ TEST_F(PosthallScenario, HeaderScanReplyAndLogOff) {
   const auto rec = file_record(board.read_file("USERFILE.DAT"), 2);
   ASSERT_GE(rec.size(), 28u);
   EXPECT_EQ("2", rec[27]) << "last read of base 1";
+}
+
+// The sysop's menu key (F3) cuts Ann's public reply short; M at the sysop
+// menu brings her back to MAIN. Her next post, a new one, answers nothing.
+TEST_F(PosthallScenario, AReplyCutShortByTheSysopMenuKeyLeavesTheNextPostNew) {
+  write_johns_first_post();
+  auto ann = in_message_area("Ann Lee;annpw");
+  ann->type("N");
+  ASSERT_TRUE(ann->expect("Hello board."));
+  answer(*ann, kRead, "R");
+  answer(*ann, "Subj: First Post", "\r");
+  answer(*ann, "Correct (Y/n/abort)? ", "Y");
+  ASSERT_TRUE(ann->expect("1  : "));
+  ASSERT_TRUE(sysop->expect("1  : "));
+  sysop->press(FKey::F3);
+  answer(*sysop, "Sysop command > ", "M");
+
+  answer(*ann, kMainMenu, "A");
+  answer(*ann, kGeneral, "P");
+  answer(*ann, "To  : All", "\r");
+  answer(*ann, "Subj: ", "second thoughts\r");
+  answer(*ann, "Correct (Y/n/abort)? ", "Y");
+  answer(*ann, "1  : ", "A new topic.\r");
+  answer(*ann, "2  : ", "\r");
+  answer(*ann, "LINE EDITOR > ", "S");
+  ASSERT_TRUE(ann->expect("Message 2 saved."));
+  ann->drop();
+  ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
+
+  const std::string post = board.read_file("MSGS/MB1/MSG00002");
+  EXPECT_NE(std::string::npos, post.find("\r\nSubj: Second Thoughts\r\nDate: ")) << post;
+  const std::string first = board.read_file("MSGS/MB1/MSG00001");
+  EXPECT_EQ("John Smith from Springfield, IL - Replies: ", first.substr(first.rfind("\r\n") + 2));
 }
 
 }  // namespace
