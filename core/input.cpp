@@ -126,6 +126,12 @@ void start_of_line(Session& s) {
   st.word_length = 0;
   st.last_key_seconds = st.online_seconds;
   if (st.force_upper) st.upper_case = TRUE_FLAG;
+  // A word carried by the wrap goes on only into another line of text: a
+  // menu key, a name, a number or a password never starts with it.
+  if (st.show_default == 2 && (st.one_key_mode || st.input_max != 0 || st.input_mode != 0)) {
+    st.input_default = "";
+    st.show_default = 0;
+  }
   if (st.show_default != 0) {
     st.reply = st.input_default;
     print_text(s, colour(s, 7) + shown_default(st));

@@ -139,6 +139,37 @@ TEST_F(InputTest, WordWrapCarriesTheUnfinishedWord) {
   }
 }
 
+TEST_F(InputTest, ACarriedWordGoesOnlyIntoAnotherLineOfText) {
+  struct Case {
+    const char* what;
+    int one_key, max, mode;
+    std::string typed, reply;
+  } cases[] = {
+      {"menu key", TRUE_FLAG, 0, 0, "q", "Q"},
+      {"name", FALSE_FLAG, 25, 0, "Jo\r", "Jo"},
+      {"password", FALSE_FLAG, 0, 1, "pw\r", "pw"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    line.type(std::string(60, 'a') + " bcdefghi");  // the wrap ends the line
+    read_input_line(s);
+    ASSERT_EQ(s.st.show_default, 2);
+    clear_output();
+    s.st.one_key_mode = c.one_key;
+    s.st.upper_case = c.one_key;
+    s.st.input_max = c.max;
+    s.st.input_mode = c.mode;
+    line.type(c.typed);
+    read_input_line(s);
+    EXPECT_EQ(s.st.reply, c.reply);
+    EXPECT_EQ(line.sent.find("bcdefghi"), std::string::npos);
+    // Nor does it wait for a later line of text.
+    line.type("z\r");
+    read_input_line(s);
+    EXPECT_EQ(s.st.reply, "z");
+  }
+}
+
 TEST_F(InputTest, MaskedInputNeverWraps) {
   for (int mode : {1, 2}) {
     clear_output();

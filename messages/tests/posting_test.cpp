@@ -212,7 +212,7 @@ TEST_F(Posting, ABaseFoundFullAtTheSaveLeavesNothingOfTheText) {
   EXPECT_TRUE(shown("This message base is full."));
   EXPECT_FALSE(shown("saved."));
   EXPECT_EQ(s.st.posts_left[1], 5);
-  for (const auto& line : s.st.editor_lines) EXPECT_EQ(line, "");
+  for (const auto& kept : s.st.editor_lines) EXPECT_EQ(kept, "");
 }
 
 TEST_F(Posting, MissingBaseDirectoryKeepsTheTextAndSpendsNoNumber) {
