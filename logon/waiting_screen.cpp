@@ -117,8 +117,11 @@ void draw_waiting_box(Session& s, Tarnwave& tw) {
 }
 
 bool daily_event_due(Session& s, Tarnwave& tw) {
-  const double now = std::floor(s.clock.wall().seconds);
-  const Text date = s.st.today;
+  // The date and the second of one reading: read apart, they can fall on
+  // both sides of midnight.
+  const WallTime w = s.clock.wall();
+  const double now = std::floor(w.seconds);
+  const Text date = std::to_string(w.year * 10000 + w.month * 100 + w.day);
   bool due = false;
   if (tw.event_watch_started) {
     if (date != tw.event_watch_date)

@@ -145,6 +145,21 @@ TEST_F(WaitingScreen, StartUpBusyOverMidnightStillRunsTheEventOnce) {
   EXPECT_FALSE(first_pass_after_start(started_after, 1.0, 2.5));     // a new day's start: nothing due
 }
 
+// The start-up that NIGHTRUN brings back on the stroke of midnight: its
+// date text is the old day's, the event test a moment later reads the new
+// day, and nothing is owed.
+TEST_F(WaitingScreen, EventTestTakesTheDateAndTheSecondFromOneReading) {
+  Tarnwave back;
+  back.event_ran = true;
+  clock.set_time_of_day(86399.9995);
+  refresh_date_text(s);
+  clock.advance(0.001);
+  daily_event_due(s, back);
+  clock.advance(2.5);
+  refresh_date_text(s);
+  EXPECT_FALSE(daily_event_due(s, back));
+}
+
 // NIGHTRUN hands back at once after the waiting screen's event, or after
 // a call across midnight: neither start owes the event again, and the next
 // day's comes at its time.
