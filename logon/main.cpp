@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   // Started by WAVESORT after a failed sort: on the air with the old key
   // file this time, SORTUF.FLG kept for the next start.
   tarnwave.resort_failed = argc > 1 && std::strcmp(argv[1], tw::utils::RESORT_FAILED_ARGUMENT) == 0;
+  tarnwave.event_ran = argc > 1 && std::strcmp(argv[1], tw::utils::EVENT_RAN_ARGUMENT) == 0;
   tw::ProgramHooks hooks;
   hooks.body = [](tw::Session& s) { tw::start_tarnwave(s, tarnwave); };
   hooks.main_menu_point = [](tw::Session& s) { tw::return_to_main_menu(s, tarnwave); };

@@ -36,6 +36,10 @@ struct Tarnwave {
   bool event_watch_started = false;
   Text event_watch_date;
   double event_watch_seconds = 0;
+  // Started by NIGHTRUN: the event of the day whose last second it is, if
+  // any, has run; that date is never due again.
+  bool event_ran = false;
+  Text event_done_date;
   std::mt19937 random{1};
 
   // Log-on.

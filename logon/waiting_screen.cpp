@@ -117,14 +117,21 @@ void draw_waiting_box(Session& s, Tarnwave& tw) {
 }
 
 bool daily_event_due(Session& s, Tarnwave& tw) {
-  const double now = std::floor(s.clock.wall().seconds);
-  const Text date = s.st.today;
+  // The date and the second of one reading: read apart, they can fall on
+  // both sides of midnight.
+  const WallTime w = s.clock.wall();
+  const double now = std::floor(w.seconds);
+  const Text date = std::to_string(w.year * 10000 + w.month * 100 + w.day);
   bool due = false;
   if (tw.event_watch_started) {
     if (date != tw.event_watch_date)
-      due = true;  // midnight passed while the loop was busy
+      due = tw.event_watch_date != tw.event_done_date;  // midnight passed while the loop was busy
     else
       due = tw.event_watch_seconds < LAST_SECOND_OF_DAY && now >= LAST_SECOND_OF_DAY;
+  } else if (tw.event_ran && now >= LAST_SECOND_OF_DAY) {
+    // NIGHTRUN was quick: the board is back before the midnight after
+    // the event it has just run.
+    tw.event_done_date = date;
   }
   tw.event_watch_started = true;
   tw.event_watch_date = date;

@@ -32,6 +32,16 @@ class WaitingScreen : public CallTest {
   Outcome wait_for_call() {
     return run_to_end([&] { show_waiting_screen(s, tw); });
   }
+  // The start-up's own pass at `start`, then the waiting screen's first
+  // pass `busy` seconds later: whether the event is due there.
+  bool first_pass_after_start(Tarnwave& t, double start, double busy) {
+    clock.set_time_of_day(start);
+    refresh_date_text(s);
+    daily_event_due(s, t);
+    clock.advance(busy);
+    refresh_date_text(s);
+    return daily_event_due(s, t);
+  }
 };
 
 struct UsedCase {
@@ -128,19 +138,43 @@ TEST_F(WaitingScreen, DailyEventOncePerDate) {
 // The day is the one TARNWAVE started in: a start-up still busy at
 // 23:59:59 gives that day its event once, as a quick one would have.
 TEST_F(WaitingScreen, StartUpBusyOverMidnightStillRunsTheEventOnce) {
-  const auto first_pass_at = [&](Tarnwave& t, double start, double busy) {
-    clock.set_time_of_day(start);
-    refresh_date_text(s);
-    daily_event_due(s, t);  // what the start-up does first
-    clock.advance(busy);
-    refresh_date_text(s);
-    return daily_event_due(s, t);
-  };
   Tarnwave started_late, started_early, started_after;
-  EXPECT_TRUE(first_pass_at(started_late, 86399.3, 2.5));   // the waiting screen at 12:00 am
-  EXPECT_FALSE(daily_event_due(s, started_late));          // and only once
-  EXPECT_TRUE(first_pass_at(started_early, 86397.0, 2.5));  // at 23:59:59.5
-  EXPECT_FALSE(first_pass_at(started_after, 1.0, 2.5));     // a new day's start: nothing due
+  EXPECT_TRUE(first_pass_after_start(started_late, 86399.3, 2.5));   // the waiting screen at 12:00 am
+  EXPECT_FALSE(daily_event_due(s, started_late));                   // and only once
+  EXPECT_TRUE(first_pass_after_start(started_early, 86397.0, 2.5));  // at 23:59:59.5
+  EXPECT_FALSE(first_pass_after_start(started_after, 1.0, 2.5));     // a new day's start: nothing due
+}
+
+// The start-up that NIGHTRUN brings back on the stroke of midnight: its
+// date text is the old day's, the event test a moment later reads the new
+// day, and nothing is owed.
+TEST_F(WaitingScreen, EventTestTakesTheDateAndTheSecondFromOneReading) {
+  Tarnwave back;
+  back.event_ran = true;
+  clock.set_time_of_day(86399.9995);
+  refresh_date_text(s);
+  clock.advance(0.001);
+  daily_event_due(s, back);
+  clock.advance(2.5);
+  refresh_date_text(s);
+  EXPECT_FALSE(daily_event_due(s, back));
+}
+
+// NIGHTRUN hands back at once after the waiting screen's event, or after
+// a call across midnight: neither start owes the event again, and the next
+// day's comes at its time.
+TEST_F(WaitingScreen, BoardBackFromNightrunRunsNoSecondEvent) {
+  for (double start : {86399.3, 3.0}) {
+    Tarnwave back;
+    back.event_ran = true;
+    EXPECT_FALSE(first_pass_after_start(back, start, 2.5)) << start;
+    clock.set_time_of_day(86398.0);
+    refresh_date_text(s);
+    EXPECT_FALSE(daily_event_due(s, back)) << start;
+    clock.advance(1.1);
+    refresh_date_text(s);
+    EXPECT_TRUE(daily_event_due(s, back)) << start;
+  }
 }
 
 TEST_F(WaitingScreen, ConsoleOnlyBoardIgnoresTheAnswerKeys) {

@@ -70,28 +70,33 @@ TEST_F(MidnightScenario, CallAcrossMidnightRunsTheDailyEvent) {
   EXPECT_EQ(1, lines_starting(board.read_file("CALLER.LOG"), "John Smith  "));
 }
 
-// TARNWAVE started seconds before midnight reaches its waiting screen on
-// the next day: the day it started in still gets its event, once. Five
-// seconds of the board's clock leave a loaded machine half a second to
-// start TARNWAVE before midnight; its start-up takes longer than that.
-class LateStartScenario : public MidnightBoard {
+// TARNWAVE started seconds before midnight: the day it started in gets its
+// event once. From 23:59:55 the start-up runs past midnight (five seconds
+// of the board's clock leave a loaded machine half a second to start
+// TARNWAVE before midnight; its start-up takes longer than that). From
+// 23:59:50 the waiting screen runs it at 23:59:59, and NIGHTRUN, as quick
+// as this EVENT.BAT, hands back within that second.
+class LateStartScenario : public MidnightBoard, public ::testing::WithParamInterface<const char*> {
  protected:
   void start() override {
     if (auto p = missing_program({"NIGHTRUN"}); !p.empty()) GTEST_SKIP() << p << " is not built";
     board.write_file("EVENT.BAT", "#!/bin/sh\necho ran >> EVENTRAN.TXT\n");
     chmod(board.file("EVENT.BAT").c_str(), 0755);
     StartOptions o;
-    o.start_at = "2026-12-27 23:59:55";
+    o.start_at = GetParam();
     start_board(o);
   }
 };
 
-TEST_F(LateStartScenario, StartUpAcrossMidnightStillRunsTheDailyEvent) {
+TEST_P(LateStartScenario, TheDayStartedInGetsItsDailyEventOnce) {
   EXPECT_TRUE(sysop->expect("Processing daily event file.", 30));
   EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
   std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_EQ("ran\n", board.read_file("EVENTRAN.TXT"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, LateStartScenario,
+                         ::testing::Values("2026-12-27 23:59:55", "2026-12-27 23:59:50"));
 
 }  // namespace
 }  // namespace tw::e2e

@@ -7,12 +7,15 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -83,6 +86,20 @@ std::string faketime_library() {
     if (!found.empty()) break;
   }
   return found;
+}
+
+// libfaketime carries the board's fast clock across its hand-overs in a
+// semaphore and a shared memory object named after the process it first
+// ran in, and leaves both behind. A pair left by an earlier process of the
+// same number makes each program start its clock afresh (the board's time
+// falls back at every hand-over) or stops the board at once; the number is
+// ours, so whatever holds those names is stale.
+void remove_faketime_objects(pid_t pid) {
+  char name[64];
+  std::snprintf(name, sizeof name, "/faketime_sem_%ld", static_cast<long>(pid));
+  sem_unlink(name);
+  std::snprintf(name, sizeof name, "/faketime_shm_%ld", static_cast<long>(pid));
+  shm_unlink(name);
 }
 
 // The seconds from now to `start_at` (local time), 0 for none.
@@ -200,6 +217,7 @@ void LocalConsole::start(const std::string& dir, const std::string& executable, 
     env.push_back("LD_PRELOAD=" + lib);
     env.push_back("FAKETIME=" + faketime_value(offset, options.speed));
     env.push_back("FAKETIME_DONT_RESET=1");
+    faked_clock_ = true;
   }
   env.insert(env.end(), options.env.begin(), options.env.end());
 
@@ -209,6 +227,7 @@ void LocalConsole::start(const std::string& dir, const std::string& executable, 
   pid_ = forkpty(&master_, nullptr, nullptr, &ws);
   if (pid_ == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
+    if (faked_clock_) remove_faketime_objects(getpid());
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     std::string name = fs::path(executable).filename();
     std::vector<char*> args{const_cast<char*>(name.c_str())};
@@ -244,6 +263,7 @@ LocalConsole::~LocalConsole() {
       wait_exit(5);
     }
   }
+  if (faked_clock_ && exit_status_ >= 0) remove_faketime_objects(pid_);
   if (reader_.joinable()) reader_.join();
   if (master_ >= 0) ::close(master_);
 }

@@ -96,6 +96,7 @@ class LocalConsole {
   pid_t pid_ = -1;
   int master_ = -1;
   int exit_status_ = -1;
+  bool faked_clock_ = false;  // run under libfaketime
   Transcript out_;
   std::thread reader_;
 };

@@ -25,8 +25,10 @@ using testing::user_file;
 const char* const TARNWAVE_STAND_IN =
     "#!/bin/sh\n"
     "state=$(ls -l /proc/self/fd | grep -c memfd)\n"
-    "echo \"TARNWAVE args=$# memfd=$state\" >> run.log\n";
+    "echo \"TARNWAVE args=$#${1:+ $1} memfd=$state\" >> run.log\n";
 const char* const TARNWAVE_RAN = "TARNWAVE args=0 memfd=0\n";
+// NIGHTRUN tells TARNWAVE that the night's event has had its turn.
+const char* const TARNWAVE_AFTER_EVENT = "TARNWAVE args=1 /EVENT-RAN memfd=0\n";
 
 struct Outcome {
   int status = -1;
@@ -71,7 +73,7 @@ TEST(Programs, WavesortThatCannotRebuildStillPutsTheBoardOnTheAir) {
   EXPECT_TRUE(board.has("SORTUF.FLG"));  // the next start sorts again
   // TARNWAVE is told, so it goes on with the old key file instead of
   // starting WAVESORT again.
-  EXPECT_EQ(board.read("run.log"), "TARNWAVE args=1 memfd=0\n");
+  EXPECT_EQ(board.read("run.log"), "TARNWAVE args=1 /RESORT-FAILED memfd=0\n");
   EXPECT_NE(o.screen.find("The board goes on with the old key file; the next start sorts again."), std::string::npos);
   EXPECT_EQ(board.read("ERROR.LOG").find("Error - 75 at "), 0u) << board.read("ERROR.LOG");
 }
@@ -96,7 +98,7 @@ TEST(Programs, WavesortOnAFullDiskStillPutsTheBoardOnTheAir) {
   };
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
   EXPECT_TRUE(std::filesystem::exists(dir + "/SORTUF.FLG"));
-  EXPECT_EQ(read("run.log"), "-\nTARNWAVE args=1 memfd=0\n");
+  EXPECT_EQ(read("run.log"), "-\nTARNWAVE args=1 /RESORT-FAILED memfd=0\n");
   EXPECT_NE(read("ERROR.LOG").find("\r\nError - 61 at "), std::string::npos) << read("ERROR.LOG");
 }
 
@@ -120,7 +122,7 @@ TEST(Programs, NightrunRunsTheEventFileThenStartsTarnwaveAfresh) {
   board.write("TARNWAVE", TARNWAVE_STAND_IN, true);
   Outcome o = run_program(board, "NIGHTRUN");
   EXPECT_EQ(o.status, 0) << o.screen;
-  EXPECT_EQ(board.read("run.log"), "EVENT in " + board.dir() + "\n" + std::string(TARNWAVE_RAN));
+  EXPECT_EQ(board.read("run.log"), "EVENT in " + board.dir() + "\n" + std::string(TARNWAVE_AFTER_EVENT));
   std::size_t notice = o.screen.find("Processing TARN-Wave event file ...\r\n");
   ASSERT_NE(notice, std::string::npos) << o.screen;
   EXPECT_LT(notice, o.screen.find("nightly output\n")) << "the batch file's output stays on the screen";
@@ -138,7 +140,7 @@ TEST(Programs, NightrunLogsAFailedEventFileAndStillStartsTarnwave) {
     board.write("TARNWAVE", TARNWAVE_STAND_IN, true);
     Outcome o = run_program(board, "NIGHTRUN");
     EXPECT_EQ(o.status, 0) << o.screen;
-    EXPECT_EQ(board.read("run.log"), TARNWAVE_RAN);
+    EXPECT_EQ(board.read("run.log"), TARNWAVE_AFTER_EVENT);
     std::string log = board.read("ERROR.LOG");
     EXPECT_TRUE(log.starts_with(c.logged)) << log;
     EXPECT_TRUE(log.ends_with(" - EVENT.BAT - NIGHTRUN\r\n")) << log;
@@ -158,7 +160,7 @@ TEST(Programs, NightrunEventFileIsNeverLookedUpOnPath) {
     board.write("TARNWAVE", TARNWAVE_STAND_IN, true);
     Outcome o = run_program(board, "NIGHTRUN", "PATH='" + elsewhere.dir() + ":/usr/bin:/bin'");
     EXPECT_EQ(o.status, 0) << c.file;
-    EXPECT_EQ(board.read("run.log"), std::string(c.runs ? "EVENT\n" : "") + TARNWAVE_RAN) << c.file;
+    EXPECT_EQ(board.read("run.log"), std::string(c.runs ? "EVENT\n" : "") + TARNWAVE_AFTER_EVENT) << c.file;
     EXPECT_NE(o.screen.find("Processing TARN-Wave event file ..."), std::string::npos);
     if (!c.runs) {
       EXPECT_NE(o.screen.find("EVENT.BAT"), std::string::npos) << "the shell's complaint";
