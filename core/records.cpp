@@ -26,6 +26,12 @@ bool is_blank(const Text& t) {
   return t.find_first_not_of(' ') == Text::npos;
 }
 
+// A name as the board compares it: upper case, without the blanks after it.
+Text compared_name(const Text& name) {
+  const std::size_t end = name.find_last_not_of(' ');
+  return end == Text::npos ? Text() : upper_case_text(name.substr(0, end + 1));
+}
+
 std::vector<std::int64_t> key_probes;
 
 // Runs a file operation under the error trap: a failure goes to the trap,
@@ -179,7 +185,7 @@ std::size_t key_name_room(std::int64_t record_number) {
 
 int find_user_by_name(Session& s, const Text& name, UserRecord* found) {
   key_probes.clear();
-  const Text sought = upper_case_text(name);
+  const Text sought = compared_name(name);
   if (sought.empty()) return 0;
 
   s.st.last_error = 0;
@@ -233,7 +239,7 @@ int find_user_by_name(Session& s, const Text& name, UserRecord* found) {
         rec.is_free())
       return false;
     const Text stored = upper_case_text(rec.line(1));
-    return whole ? stored == sought : stored.starts_with(sought);
+    return whole ? compared_name(stored) == sought : stored.starts_with(sought);
   };
   for (std::int64_t n = at;; ++n) {
     if (n != at && (n > count || !read_key(n, key))) break;
@@ -263,6 +269,11 @@ int find_user_by_name(Session& s, const Text& name, UserRecord* found) {
   }
   if (partial_number != 0 && found) *found = partial;
   return partial_number;
+}
+
+bool same_user_name(const Text& a, const Text& b) {
+  const Text name = compared_name(a);
+  return !name.empty() && name == compared_name(b);
 }
 
 void look_up_user_key(Session& s) {

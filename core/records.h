@@ -103,6 +103,9 @@ void find_free_user_record(Session& s);
 // record matches as a leading part of the name, and the record's full
 // name decides. The user number, 0 when none; the record to *found.
 int find_user_by_name(Session& s, const Text& name, UserRecord* found = nullptr);
+// Two names are the same user's: capitals aside, and the blanks a name
+// line may carry after the name aside. An empty or blank name is nobody's.
+bool same_user_name(const Text& a, const Text& b);
 // The same search: lookup_name in (left upper-cased), loop_index out.
 void look_up_user_key(Session& s);
 // The most characters of a name the key record of `record_number` holds.

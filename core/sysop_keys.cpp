@@ -224,8 +224,7 @@ void keep_sysop_tool_local(Session& s) {
 }
 
 bool is_guest_name(const Session& s, const Text& name) {
-  const Text& guest = guest_name(s.st);
-  return !guest.empty() && upper_case_text(name) == upper_case_text(guest);
+  return same_user_name(guest_name(s.st), name);
 }
 
 bool is_guest_caller(const Session& s) { return is_guest_name(s, s.st.caller_name); }

@@ -114,7 +114,7 @@ std::vector<Text> directory_line_texts(const TransferRecord& rec, long long numb
 bool private_upload_hidden(const Session& s, const TransferRecord& rec) {
   const auto& st = s.st;
   return upload_mark(rec.line(6)) == UploadMark::UPLOAD_PRIVATE && !is_sysop_session(s) &&
-         upper_case_text(rec.line(6)) != "!!" + upper_case_text(st.caller_name) &&
+         !same_user_name(rec.line(6).substr(2), st.caller_name) &&
          rec.line(4) != st.caller_name;
 }
 

@@ -180,13 +180,12 @@ UserRecord new_user_record(Session& s, const Text& stored_password) {
 }  // namespace
 
 bool name_is_taken(Session& s, const Text& name) {
-  const Text wanted = upper_case_text(name);
-  if (is_guest_name(s, name) || wanted == upper_case_text(sysop_name(s.st))) return true;
+  if (is_guest_name(s, name) || same_user_name(name, sysop_name(s.st))) return true;
   files::RecordFile f = open_user_file(s);
   if (!f.is_open()) return false;
   UserRecord rec;
   for (std::int64_t n = 1; n <= f.count(); ++n)
-    if (read_user_record(f, n, rec) && upper_case_text(rec.line(1)) == wanted) return true;
+    if (read_user_record(f, n, rec) && same_user_name(rec.line(1), name)) return true;
   return false;
 }
 

@@ -93,7 +93,7 @@ bool find_mail_recipient(Session& s) {
   const int number = find_user_by_name(s, trim_and_squeeze(s.st.mail_recipient), &rec);
   if (number < 1) return false;
   const Text stored = rec.line(1);
-  s.st.name_was_partial = s.st.mail_recipient.size() != stored.size() ? TRUE_FLAG : FALSE_FLAG;
+  s.st.name_was_partial = same_user_name(s.st.mail_recipient, stored) ? FALSE_FLAG : TRUE_FLAG;
   s.mailbox_owner = number;
   s.st.mail_recipient = stored;
   return true;

@@ -5,6 +5,7 @@
 #include "core/hangup.h"
 #include "core/input.h"
 #include "core/output.h"
+#include "core/records.h"
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
@@ -34,7 +35,7 @@ bool ask_message_number(Session& s) {
 // The whole name, case-blind: "Ann Lee" is not the author of a post by
 // "Ann Leeds".
 bool sender_is_caller(const Session& s) {
-  return !s.st.caller_name.empty() && upper_case_text(s.st.message_sender) == upper_case_text(s.st.caller_name);
+  return same_user_name(s.st.caller_name, s.st.message_sender);
 }
 
 // The keys that only leave the read: what a caller who may no longer use

@@ -1,7 +1,6 @@
 // The section listing DIR-<key>.TXT and the listing's own record.
 #include "xfertools/listing.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -125,9 +124,9 @@ int refresh_listing_record(Session& s) {
   files::RecordFile f = open_xfer_file(s);
   if (!f.is_open() || name.empty()) return 0;
   TransferRecord rec;
-  const auto n = find_record(f, rec, [&](const TransferRecord& r) {
-    return std::find(r.lines.begin(), r.lines.end(), name) != r.lines.end();
-  });
+  // The file name is the record's: a description or an uploader that
+  // reads like the listing's name belongs to another file.
+  const auto n = find_record(f, rec, [&](const TransferRecord& r) { return r.line(1) == name; });
   if (n > transfer_record_count(f)) {
     f.close();
     return add_listing_record(s);

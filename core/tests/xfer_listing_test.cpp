@@ -87,6 +87,8 @@ TEST_F(XferListingTest, PrivateAndHeldUploadsAreShownOnlyToThoseTheyAreFor) {
       {"the one it is meant for", "JOHN SMITH", false, 1, "!!JOHN SMITH", "MARY JONES", true},
       {"meant for, in another case", "John Smith", false, 1, "!!JOHN SMITH", "MARY JONES", true},
       {"marked in another case", "JOHN SMITH", false, 1, "!!john smith", "MARY JONES", true},
+      {"marked with blanks after the name", "John Smith", false, 1, "!!John Smith  ", "MARY JONES", true},
+      {"marked for a longer name", "John Smith", false, 1, "!!John Smithers", "MARY JONES", false},
       {"its uploader", "MARY JONES", false, 1, "!!JOHN SMITH", "MARY JONES", true},
       {"the uploader's name compares exactly", "MARY JONES", false, 1, "!!JOHN SMITH", "Mary Jones", false},
       {"the sysop", "SYSOP NAME", true, 1, "!!JOHN SMITH", "MARY JONES", true},

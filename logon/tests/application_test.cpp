@@ -134,6 +134,17 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"trash_part_of_a_name", "jane doe", "ja\r\noe\r\n", nullptr}),
     [](const auto& tp) { return std::string(tp.param.what); });
 
+TEST_F(Application, AMemberWhoseNameLineEndsInBlanksIsAlreadyAMember) {
+  // The log-on finds that member by the name without its blanks: a second
+  // record of it would take the member's log-on.
+  make_user_file({user("John Smith"), user("Guest User", "GUEST"), user("Ann Lee  ")});
+  form("ann lee\r");
+  caller_types("N");
+  EXPECT_TRUE(apply().hang_up(HangUpEntry::ModemHangUp));
+  EXPECT_NE(std::string::npos, caller_saw().find("You're already a Member!"));
+  EXPECT_EQ(3, user_count());
+}
+
 TEST_F(Application, APasswordThatCannotBeStoredAsksForTheFormAgain) {
   // The first stored form fails; a record with a blank line 8 could never
   // be logged on to, so none is written until one can be made.

@@ -84,6 +84,13 @@ TEST_F(Sending, RecipientTable) {
   EXPECT_EQ(count_of("Send Email to "), 2u);
 }
 
+TEST_F(Sending, TheWholeNameOfAMemberWhoseNameLineEndsInBlanksIsNoPartialName) {
+  write_users({{1, "John Smith"}, {2, "Mary Jones  "}});
+  send("mary jones\rHi\rhi\r\rS");
+  EXPECT_EQ(mail_files(), std::vector<std::string>{"0002.001"});
+  EXPECT_EQ(out().find("Send EMAIL to"), std::string::npos);
+}
+
 TEST_F(Sending, CountStopsAtTheFirstGap) {
   put_letter(2, 1, "A", "One");
   put_letter(2, 2, "B", "Two");

@@ -243,7 +243,7 @@ bool release_held_upload(Session& s) {
   }
   // The key finds names by their beginning, and a stale key may point at
   // another user: only the uploader's own record is credited.
-  if (number <= 0 || !users.is_open() || upper_case_text(user.line(1)) != upper_case_text(uploader)) {
+  if (number <= 0 || !users.is_open() || !same_user_name(user.line(1), uploader)) {
     print_line(s, st.crlf + colour(s, 1) + uploader + " not in userfile.");
     return false;
   }
@@ -261,7 +261,7 @@ bool release_held_upload(Session& s) {
   }
   // The caller's own record is written back at log-off from the copy in
   // the state: it must carry the credit too.
-  if (number == st.caller_record_number && upper_case_text(st.caller_name) == upper_case_text(user.line(1))) {
+  if (number == st.caller_record_number && same_user_name(st.caller_name, user.line(1))) {
     st.caller_lines[16] = after;
   }
   create_sort_flag(s);

@@ -129,15 +129,21 @@ void find_transfer_record(Session& s) {
   const Text sought = upper_case_text(st.reply);
   if (sought.empty() || sought == "\x03") return;
   print_text(s, st.crlf + colour(s, 6) + "Searching...");
+  // The file of that very name, else the first whose name begins with
+  // the text: FILE.C is found though FILE.COM comes first.
   std::int64_t found = 0;
   {
     files::RecordFile f = open_xfer_file(s);
     const std::int64_t count = transfer_record_count(f);
-    for (std::int64_t n = 1; n <= count && found == 0; ++n) {
+    std::int64_t whole = 0;
+    for (std::int64_t n = 1; n <= count && whole == 0; ++n) {
       TransferRecord rec;
       read_transfer_record(f, n, rec);
-      if (upper_case_text(rec.line(1)).starts_with(sought)) found = n;
+      const Text name = upper_case_text(rec.line(1));
+      if (name == sought) whole = n;
+      if (found == 0 && name.starts_with(sought)) found = n;
     }
+    if (whole != 0) found = whole;
   }
   if (found == 0) {
     print_line(s, colour(s, 1) + not_found_text(st));

@@ -165,15 +165,13 @@ bool deletion_confirmed(Session& s, const UserRecord& rec) {
   return st.answer_yes != 0;
 }
 
-bool same_name(const Text& a, const Text& b) { return !b.empty() && upper_case_text(a) == upper_case_text(b); }
-
 // The records a purge never takes: the guest's, the sysop's, and the
 // caller's now on line (his record is written back at hang-up).
 bool kept_whatever_matches(const Session& s, int number, const UserRecord& rec) {
   const auto& st = s.st;
   const Text& name = rec.line(1);
-  return is_guest_name(s, name) || same_name(name, sysop_name(st)) ||
-         (st.caller_record_number > 0 && number == st.caller_record_number) || same_name(name, st.caller_name);
+  return is_guest_name(s, name) || same_user_name(name, sysop_name(st)) ||
+         (st.caller_record_number > 0 && number == st.caller_record_number) || same_user_name(name, st.caller_name);
 }
 
 // Whether the record is to go; a match is listed, and the records above

@@ -113,7 +113,7 @@ Answer take_answer(Session& s, int k, FieldForm form) {
   if (too_short(s, k, answer)) return Answer::Again;
   // A second record of a name would leave the log-on to find either one;
   // an edit may keep the record's own name.
-  const bool own_name = !adding && upper_case_text(answer) == upper_case_text(st.work_record[at(k)]);
+  const bool own_name = !adding && same_user_name(answer, st.work_record[at(k)]);
   if (k == 1 && !own_name && name_is_taken(s, answer)) {
     print_line(s, s.st.crlf + colour(s, 1) + answer + " is already in the userfile.");
     return Answer::Again;

@@ -131,7 +131,8 @@ bool ask_match_text(Session& s, Text& text) {
   print_search_prompt(s, "Enter Match ");
   st.capitalise_words = TRUE_FLAG;
   read_input_line(s);
-  if (st.reply.empty()) return false;
+  // Blanks alone would take every full name: no text at all.
+  if (blank(st.reply)) return false;
   text = upper_case_text(st.reply);
   print_line(s, st.crlf);
   return true;

@@ -54,7 +54,8 @@ bool take_date_mode(Session& s, UserCriterion& c);
 void ask_search_level(Session& s, const Text& word);
 // The line that names the level searched for.
 void show_level_searched(Session& s, const Text& word, long level);
-// "Enter Match ": false for an empty answer; else the text upper-cased.
+// "Enter Match ": false for an empty or blank answer; else the text
+// upper-cased.
 bool ask_match_text(Session& s, Text& text);
 
 // After the write of user record `number`: true when it was written. A

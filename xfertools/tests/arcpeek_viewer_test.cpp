@@ -144,6 +144,16 @@ TEST_F(ArcpeekViewerTest, ViewShowsTheMemberFromItsEighthLineAndRefusesPrograms)
   EXPECT_FALSE(has("TMP"));
 }
 
+TEST_F(ArcpeekViewerTest, BlanksAroundAMemberNameAreNoPartOfIt) {
+  // As the command line took them: the member is the name between them.
+  make_archive({{"README.DOC", "First line of the text\r\n"}, {"README.COM", "MZ"}});
+  const Outcome o = keys({"V", " readme.com \r", "V", "readme.doc  \r", "N"});
+  EXPECT_TRUE(o.kept("XFER"));
+  const std::string out = saw();
+  EXPECT_NE(out.find("You can't view one of those!"), std::string::npos);
+  EXPECT_NE(out.find("First line of the text\r\n"), std::string::npos);
+}
+
 // A zip bomb: 134 MB of lines in an archive of 1 MB. While it is viewed,
 // nothing of it may appear on disk (the archiver's TMP, the work
 // directory), and the caller's abort at the first more-prompt ends it.

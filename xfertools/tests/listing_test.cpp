@@ -106,6 +106,18 @@ TEST_F(ListingTest, TheNextRebuildListsItsOwnRecordAndRefreshesIt) {
   EXPECT_EQ(record_count(1), 6);
 }
 
+TEST_F(ListingTest, AFileDescribedByTheListingsNameKeepsItsRecord) {
+  // An archived copy of an old listing: only a file name makes a record
+  // the listing's own.
+  records(1, {transfer({"OLDLIST.ZIP", "900", "01 Jan 26", "Jane Doe", "0", "DIR-A.TXT", "  ", "DIR-A.TXT"})});
+  s.st.current_section = 1;
+  EXPECT_EQ(write_download_directories(s), 2);
+  EXPECT_EQ(record_of(1, 1).lines,
+            (std::vector<std::string>{"OLDLIST.ZIP", "900", "01 Jan 26", "Jane Doe", "0", "DIR-A.TXT", "  ", "DIR-A.TXT"}));
+  EXPECT_EQ(record_of(1, 2).line(1), "DIR-A.TXT");
+  EXPECT_EQ(listing('A').find("1   OLDLIST.ZIP"), heading("General Files", 'A').size());
+}
+
 TEST_F(ListingTest, ASectionWithNothingToListGetsNoFileButItsOwnRecord) {
   records(2, {transfer({"SECRET.ZIP", "10", "01 Jan 26", "Jane Doe", "0", "!!John Smith", "  ", "  "}),
               transfer({" ", "1", "01 Jan 26", "Jane Doe", "0", "Gone", "  ", "  "})});

@@ -190,6 +190,24 @@ TEST_F(ChangesTest, ReleaseCreditsTheUploaderAndNotALongerNameThatBeginsAlike) {
   EXPECT_EQ(user(1).line(16), "0");
 }
 
+TEST_F(ChangesTest, ReleaseCreditsTheUploaderWhateverBlanksFollowTheName) {
+  const struct {
+    const char* uploader;   // transfer record line 4
+    const char* user_name;  // user record line 1
+  } cases[] = {{"John Smith ", "John Smith"}, {"John Smith", "John Smith  "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uploader);
+    console.output.clear();
+    write_uploader(c.user_name, "100");
+    write_section(1, {xfer("HELD.ZIP", "!Cool tool", c.uploader, "250")});
+    show(1);
+    type("YY");
+    run(edit_transfer_record);
+    EXPECT_EQ(out().find("not in userfile."), std::string::npos);
+    EXPECT_EQ(user(1).line(16), "350");
+  }
+}
+
 TEST_F(ChangesTest, ReleaseForAnUploaderNotInTheUserFileSavesTheRecordOnly) {
   const struct {
     const char* what;

@@ -129,6 +129,19 @@ TEST_F(MoveFindTest, FindShowsTheFirstRecordWhoseNameBeginsWithTheText) {
   EXPECT_NE(out().find("File Name  : README.TXT"), std::string::npos);
 }
 
+TEST_F(MoveFindTest, FindOfAWholeNameShowsThatFileBeforeOneWhoseNameBeginsWithIt) {
+  write_section(1, {xfer("FILE.COM"), xfer("FILE.C"), xfer("FILE.CPP")});
+  const struct {
+    const char* typed;
+    int record;
+  } cases[] = {{"file.c\r", 2}, {"file.co\r", 1}, {"file.cp\r", 3}};
+  for (const auto& c : cases) {
+    type(c.typed);
+    run(find_transfer_record);
+    EXPECT_EQ(s.st.loop_index, c.record) << c.typed;
+  }
+}
+
 TEST_F(MoveFindTest, FindOfANameNotThereLeavesSearchingOnTheScreen) {
   write_section(1, {deleted_record(), xfer("OTHER.ZIP")});
   s.st.loop_index = 2;

@@ -193,7 +193,8 @@ TEST_F(PurgeTest, LevelsAndTexts) {
 TEST_F(PurgeTest, NothingHappensWhenTheDialogueIsLeft) {
   write_user_file({user_lines("Ann Lee", {{9, "7"}})});
   const std::string before = read(root / "USERFILE.DAT");
-  for (const char* keys : {"M\r", "Mx\r", "N\r", "\r", "Q", "M7\rA"}) {
+  // A match text of blanks alone is no text: it would take every name.
+  for (const char* keys : {"M\r", "Mx\r", "N\r", "N \r", "N   \r", "\r", "Q", "M7\rA"}) {
     purge(keys);
     EXPECT_EQ(read(root / "USERFILE.DAT"), before) << keys;
   }

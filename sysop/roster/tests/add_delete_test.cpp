@@ -57,15 +57,17 @@ TEST_F(AddDeleteTest, ANewUserGoesIntoTheFirstFreeRecord) {
 }
 
 TEST_F(AddDeleteTest, ANameAlreadyTakenIsRefusedAsAtTheSignUp) {
-  write_user_file({user_lines("Ann Lee")});
-  // A member in other capitals, the sysop and the guest, then a free name.
-  add("ann lee\rpat sysop\rguest caller\r" + kNewUser + "1999\r2\rY");
-  for (const char* name : {"Ann Lee", "Pat Sysop", "Guest Caller"})
+  write_user_file({user_lines("Ann Lee"), user_lines("Bob Ray  ")});
+  // A member in other capitals or typed with a blank after the name, one
+  // whose name line ends in blanks, the sysop and the guest, then a free
+  // name.
+  add("ann lee\rann lee \rbob ray\rpat sysop\rguest caller\r" + kNewUser + "1999\r2\rY");
+  for (const char* name : {"Ann Lee", "Ann Lee ", "Bob Ray", "Pat Sysop", "Guest Caller"})
     EXPECT_NE(screen().find(std::string(name) + " is already in the userfile."), std::string::npos) << name;
   const auto after = user_file();
-  ASSERT_EQ(after.size(), 2u);
+  ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[0][0], "Ann Lee");
-  EXPECT_EQ(after[1][0], "New User");
+  EXPECT_EQ(after[2][0], "New User");
 }
 
 TEST_F(AddDeleteTest, AFullFileGrowsByOneRecord) {
