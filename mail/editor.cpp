@@ -175,6 +175,13 @@ void run_line_editor_loaded(Session& s) {
   run_editor(s, false);
 }
 
+bool edit_again_after_failed_save(Session& s) {
+  print_line(s, colour(s, 1) + "Your text is still in the editor: save it again or abort it.");
+  s.editor_line_count = editor_text_length(s) + 1;
+  run_line_editor_loaded(s);
+  return s.st.output_aborted == 0;
+}
+
 EditorExit run_editor_commands(Session& s) {
   for (;;) {
     show_time_left_prefix(s);

@@ -29,6 +29,10 @@ void run_line_editor(Session& s);
 // editor_max_lines to the limit it wants, leaves three_line_mode off.
 void run_line_editor_loaded(Session& s);
 
+// After a save that failed (the caller told why): back at the editor's
+// prompt with the text, to save it again or abort it. False when aborted.
+bool edit_again_after_failed_save(Session& s);
+
 enum class EditorExit { ContinueTyping, Saved, Aborted };
 
 // The LINE EDITOR prompt and its dispatch, repeated until C, S or a

@@ -204,26 +204,30 @@ void send_email(Session& s) {
   run_line_editor(s);
   if (st.output_aborted) return;
 
-  print_text(s, CRLF + (feedback ? "Sending Feedback" : "Sending Email") + "... ");
-  // The number comes from the files as they are now: the new-mail notice
-  // at the editor's prompt adds to mailbox_count without a letter.
-  count_mailbox_letters(s);
-  if (refuse_full_mailbox(s)) {
-    clear_editor_buffer(s);
-    return;
+  // A letter that could not be written stays in the editor, as a post
+  // does: the caller may send it again or abort it.
+  for (;;) {
+    print_text(s, CRLF + (feedback ? "Sending Feedback" : "Sending Email") + "... ");
+    // The number comes from the files as they are now: the new-mail notice
+    // at the editor's prompt adds to mailbox_count without a letter.
+    count_mailbox_letters(s);
+    if (refuse_full_mailbox(s)) {
+      clear_editor_buffer(s);
+      return;
+    }
+    std::vector<Text> body;
+    for (int i = 1; i <= EDITOR_BUFFER_LINES && !st.editor_lines[static_cast<std::size_t>(i)].empty(); ++i)
+      body.push_back(st.editor_lines[static_cast<std::size_t>(i)]);
+    const Text signature = st.caller_name + " from " + st.caller_lines[3] + ", " + st.caller_lines[4];
+    const int err = write_mail_message(s, mail_file_name(st, s.mailbox_owner, st.mailbox_count + 1),
+                                       st.mail_recipient, st.caller_name, st.mail_subject, body, signature);
+    if (err == 0) break;
+    (void)append_error_log(s, err);
+    print_line(s, CRLF + colour(s, 1) + (feedback ? "Feedback NOT sent." : "Email NOT sent.") +
+                      " The sysop has been told.");
+    if (!edit_again_after_failed_save(s)) return;
   }
-  std::vector<Text> body;
-  for (int i = 1; i <= EDITOR_BUFFER_LINES && !st.editor_lines[static_cast<std::size_t>(i)].empty(); ++i)
-    body.push_back(st.editor_lines[static_cast<std::size_t>(i)]);
-  const Text signature = st.caller_name + " from " + st.caller_lines[3] + ", " + st.caller_lines[4];
-  const int err = write_mail_message(s, mail_file_name(st, s.mailbox_owner, st.mailbox_count + 1),
-                                     st.mail_recipient, st.caller_name, st.mail_subject, body, signature);
   clear_editor_buffer(s);
-  if (err != 0) {
-    handle_system_error(s, err);
-    print_line(s, CRLF + colour(s, 1) + (feedback ? "Feedback NOT sent." : "Email NOT sent."));
-    return;
-  }
   print_line(s, colour(s, 6) + (feedback ? "Feedback sent." : "Email sent."));
 
   if (caller_is_sysop(s) && upper_case_text(trim_and_squeeze(online_update_switch(st))) != "NO") {

@@ -82,11 +82,8 @@ Header enter_message(Session& s, MessageArea& m) {
   if (st.output_aborted) return Header::GivenUp;
   // A message that could not be written stays in the editor: the caller
   // may save it again or abort it.
-  while (!save_message(s, m)) {
-    s.editor_line_count = editor_text_length(s) + 1;
-    run_line_editor_loaded(s);
-    if (st.output_aborted) return Header::GivenUp;
-  }
+  while (!save_message(s, m))
+    if (!edit_again_after_failed_save(s)) return Header::GivenUp;
   return Header::Written;
 }
 
@@ -112,7 +109,6 @@ Text message_file_bytes(const Session& s) {
 bool message_not_written(Session& s, int error) {
   (void)append_error_log(s, error);
   print_line(s, s.st.crlf + colour(s, 1) + "Sorry, the message could not be saved. The sysop has been told.");
-  print_line(s, colour(s, 1) + "Your text is still in the editor: save it again or abort it.");
   return false;
 }
 

@@ -121,9 +121,44 @@ inline void set_up_local_caller(Session& s, const fs::path& root, double start) 
   apply_ansi_setting(s);
 }
 
+// A console that acts (presses keys, mends a file) as soon as a text
+// appears in the output.
+class TriggerConsole : public FakeConsole {
+ public:
+  struct Trigger {
+    std::string shown;
+    std::function<void()> act;
+  };
+  std::vector<Trigger> triggers;
+
+  void write(std::string_view bytes) override {
+    FakeConsole::write(bytes);
+    std::vector<std::function<void()>> due;
+    for (auto it = triggers.begin(); it != triggers.end();) {
+      if (output.find(it->shown, armed_at_) == std::string::npos) {
+        ++it;
+        continue;
+      }
+      due.push_back(std::move(it->act));
+      it = triggers.erase(it);
+    }
+    for (auto& act : due) act();
+  }
+  void when_shown(const std::string& shown, std::function<void()> act) {
+    armed_at_ = output.size();
+    triggers.push_back({shown, std::move(act)});
+  }
+  void press_when_shown(const std::string& shown, const std::string& pressed) {
+    when_shown(shown, [this, pressed] { type(pressed); });
+  }
+
+ private:
+  std::size_t armed_at_ = 0;
+};
+
 class MailBoard : public ::testing::Test {
  protected:
-  FakeConsole console;
+  TriggerConsole console;
   TypingClock clock{console};
   FakeSerialLine line;
   Session s{clock, console, line};

@@ -197,11 +197,25 @@ TEST_F(Sending, MailboxThatCannotBeArchivedRefusesTheFiftiethLetter) {
   EXPECT_NE(read(root / "ERROR.LOG").find("Mail ZIP failed"), std::string::npos);
 }
 
-TEST_F(Sending, AFailedWriteIsNotReportedAsSent) {
+// A letter that cannot be written is not reported as sent, and its text
+// stays in the editor: sent again once the sysop mends the mail
+// directory, or given up with an abort.
+TEST_F(Sending, AFailedWriteKeepsTheLetterForAnotherTry) {
   fs::remove_all(root / "MAIL");
-  send("Mary Jones\rSubject\rx\r\rS");
-  EXPECT_EQ(out().find("Email sent."), std::string::npos);
+  console.when_shown("save it again or abort it.", [this] { fs::create_directories(root / "MAIL"); });
+  send("Mary Jones\rSubject\rNot lost\r\rS" "S");
+  EXPECT_EQ(count_of("Email NOT sent. The sysop has been told."), 1u);
+  EXPECT_NE(read(root / "ERROR.LOG").find("Error - 76 at "), std::string::npos);
+  EXPECT_EQ(count_of("Email sent."), 1u);
+  ASSERT_EQ(mail_files().size(), 1u);
+  EXPECT_NE(read(letter_path(2, 1)).find("\r\nNot lost\r\n"), std::string::npos);
+  EXPECT_EQ(s.st.editor_lines[1], "");
+
+  reset_case();
+  fs::remove_all(root / "MAIL");
+  send("Mary Jones\rSubject\rGiven up\r\rS" "AY");
   EXPECT_NE(out().find("Email NOT sent."), std::string::npos);
+  EXPECT_EQ(out().find("Email sent."), std::string::npos);
   EXPECT_EQ(s.st.editor_lines[1], "");
 }
 
