@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/session_state.h"
 
@@ -18,7 +19,9 @@ struct ControlTransfer {
 struct HandOverTransfer : ControlTransfer {
   Text program;
   HandoverKind kind = HandoverKind::HANDOVER_KEEP_STATE;
-  HandOverTransfer(Text p, HandoverKind k) : program(std::move(p)), kind(k) {}
+  std::vector<Text> args;  // after the program's name; a fresh start's only message
+  HandOverTransfer(Text p, HandoverKind k, std::vector<Text> a = {})
+      : program(std::move(p)), kind(k), args(std::move(a)) {}
 };
 
 // The three entries of the hang-up sequence, each falling into the next.

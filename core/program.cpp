@@ -35,8 +35,8 @@ void hand_over(Session&, const Text& program) {
   throw HandOverTransfer(program, HandoverKind::HANDOVER_KEEP_STATE);
 }
 
-void start_fresh(Session&, const Text& program) {
-  throw HandOverTransfer(program, HandoverKind::HANDOVER_FRESH_START);
+void start_fresh(Session&, const Text& program, std::vector<Text> args) {
+  throw HandOverTransfer(program, HandoverKind::HANDOVER_FRESH_START, std::move(args));
 }
 
 // ---- program names --------------------------------------------------------
@@ -498,7 +498,9 @@ int perform_hand_over(Session& s, const HandOverTransfer& t, const ExecFunction&
   // The console stays raw through the exec: the next program takes it as
   // it is (keys typed meanwhile wait for it; no echo, no Ctrl-C signal).
   std::fflush(nullptr);
-  int err = exec(path, {upper_case_text(program_stem(t.program))}, keep);
+  std::vector<std::string> argv{upper_case_text(program_stem(t.program))};
+  argv.insert(argv.end(), t.args.begin(), t.args.end());
+  int err = exec(path, argv, keep);
   unsetenv(HANDOVER_ENV);
   // Still here: the memfd waits for the next try.
   if (memfd >= 0) carrier_fd = memfd;

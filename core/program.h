@@ -52,7 +52,8 @@ constexpr const char* HANDOVER_ENV = "TARNWAVE_HANDOVER_FD";
 
 // Do not return: they throw HandOverTransfer.
 [[noreturn]] void hand_over(Session& s, const Text& program);
-[[noreturn]] void start_fresh(Session& s, const Text& program);
+// A fresh start passes no state; `args` follow the program's name.
+[[noreturn]] void start_fresh(Session& s, const Text& program, std::vector<Text> args = {});
 
 // The program file in the board directory for a name as the board gives it
 // ("MAIN", "MAIN.EXE", "C:\BOARD\TARNWAVE.EXE"), matched without regard to

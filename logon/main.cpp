@@ -9,8 +9,10 @@ int main(int argc, char** argv) {
   static tw::Tarnwave tarnwave;
   // Started by WAVESORT after a failed sort: on the air with the old key
   // file this time, SORTUF.FLG kept for the next start.
-  tarnwave.resort_failed = argc > 1 && std::strcmp(argv[1], tw::utils::RESORT_FAILED_ARGUMENT) == 0;
-  tarnwave.event_ran = argc > 1 && std::strcmp(argv[1], tw::utils::EVENT_RAN_ARGUMENT) == 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], tw::utils::RESORT_FAILED_ARGUMENT) == 0) tarnwave.resort_failed = true;
+    if (std::strcmp(argv[i], tw::utils::EVENT_RAN_ARGUMENT) == 0) tarnwave.event_ran = true;
+  }
   tw::ProgramHooks hooks;
   hooks.body = [](tw::Session& s) { tw::start_tarnwave(s, tarnwave); };
   hooks.main_menu_point = [](tw::Session& s) { tw::return_to_main_menu(s, tarnwave); };

@@ -27,6 +27,7 @@
 #include "logon/tarnwave.h"
 #include "platform/board_files.h"
 #include "platform/process.h"
+#include "utils/restart.h"
 
 namespace tw {
 
@@ -249,7 +250,9 @@ void run_startup(Session& s, Tarnwave& tw) {
   const Text& E = s.st.esc_bracket;
   local_write(s, E + "0;1;37;40m" + E + "2J");
   restore_user_file(s);
-  if (files::exists("SORTUF.FLG") && !tw.resort_failed) start_fresh(s, "WAVESORT");
+  // WAVESORT hands back the word that tonight's event has run.
+  if (files::exists("SORTUF.FLG") && !tw.resort_failed)
+    start_fresh(s, "WAVESORT", tw.event_ran ? std::vector<Text>{utils::EVENT_RAN_ARGUMENT} : std::vector<Text>{});
   start_call_clock(s);
   s.st.ansi_mode = 1;
   apply_ansi_setting(s);

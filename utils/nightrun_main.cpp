@@ -7,5 +7,5 @@
 int main() {
   tw::Console& console = tw::local_console();
   tw::utils::run_event_file(console, tw::system_clock());
-  return tw::utils::start_tarnwave(console, tw::utils::EVENT_RAN_ARGUMENT);
+  return tw::utils::start_tarnwave(console, {tw::utils::EVENT_RAN_ARGUMENT});
 }

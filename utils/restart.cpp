@@ -11,7 +11,13 @@
 
 namespace tw::utils {
 
-int start_tarnwave(Console& console, const std::string& argument) {
+std::vector<std::string> event_ran_from(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], EVENT_RAN_ARGUMENT) == 0) return {EVENT_RAN_ARGUMENT};
+  return {};
+}
+
+int start_tarnwave(Console& console, const std::vector<std::string>& arguments) {
   std::string path = files::resolve("TARNWAVE");
   if (path.find('/') == std::string::npos) path = "./" + path;  // never a PATH search
   int err = ENOENT;
@@ -22,7 +28,7 @@ int start_tarnwave(Console& console, const std::string& argument) {
   }
   // The console stays raw through the exec, as at a hand-over.
   std::vector<std::string> args{path};
-  if (!argument.empty()) args.push_back(argument);
+  args.insert(args.end(), arguments.begin(), arguments.end());
   if (files::exists("TARNWAVE")) err = proc::exec_program(path, args, {});
   TextScreen screen(console);
   screen.text("\r\nTARNWAVE cannot be started: ");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -15,9 +16,13 @@ constexpr const char* RESORT_FAILED_ARGUMENT = "/RESORT-FAILED";
 // board back within the event's own second does not take it as due again.
 constexpr const char* EVENT_RAN_ARGUMENT = "/EVENT-RAN";
 
-// Execs ./TARNWAVE (name matched without regard to case), with `argument`
-// when not empty. Returns only when it cannot be started, after saying so
-// on the screen: the exit status.
-int start_tarnwave(Console& console, const std::string& argument = {});
+// Execs ./TARNWAVE (name matched without regard to case) with `arguments`.
+// Returns only when it cannot be started, after saying so on the screen:
+// the exit status.
+int start_tarnwave(Console& console, const std::vector<std::string>& arguments = {});
+
+// EVENT_RAN_ARGUMENT when it is among a program's arguments: WAVESORT,
+// run between NIGHTRUN and TARNWAVE, hands it on.
+std::vector<std::string> event_ran_from(int argc, char** argv);
 
 }  // namespace tw::utils

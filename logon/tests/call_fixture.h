@@ -76,6 +76,7 @@ inline int occurrences(const std::string& hay, const std::string& needle) {
 struct Outcome {
   enum Kind { Returned, HandOver, HangUp, Shutdown, ResumeMenu, Error } kind = Returned;
   std::string program;
+  std::vector<std::string> args;
   HandoverKind handover = HandoverKind::HANDOVER_KEEP_STATE;
   HangUpEntry entry = HangUpEntry::ModemHangUp;
   int error = 0;
@@ -96,6 +97,7 @@ inline Outcome run_to_end(const std::function<void()>& f) {
   } catch (const HandOverTransfer& h) {
     o.kind = Outcome::HandOver;
     o.program = h.program;
+    o.args = h.args;
     o.handover = h.kind;
   } catch (const HangUpTransfer& h) {
     o.kind = Outcome::HangUp;

@@ -149,6 +149,22 @@ TEST_F(StartUp, ResortFlagHandsOverBeforeTheConfiguration) {
   EXPECT_TRUE(o.fresh("WAVESORT"));
 }
 
+// A TARNWAVE back from the night's event hands WAVESORT the word to pass
+// back, so the sort in between cannot make the event due again.
+TEST_F(StartUp, ResortAfterTheEventCarriesTheWordThatItRan) {
+  const fs::path was = fs::current_path();
+  fs::current_path(dir);
+  put("SORTUF.FLG", "");
+  const Outcome plain = run_to_end([&] { run_startup(s, tw); });
+  tw.event_ran = true;  // started so by NIGHTRUN
+  const Outcome after_event = run_to_end([&] { run_startup(s, tw); });
+  fs::current_path(was);
+  EXPECT_TRUE(plain.fresh("WAVESORT"));
+  EXPECT_TRUE(plain.args.empty());
+  EXPECT_TRUE(after_event.fresh("WAVESORT"));
+  EXPECT_EQ(after_event.args, std::vector<std::string>{"/EVENT-RAN"});
+}
+
 TEST_F(StartUp, LostUserFileComesBackFromItsCopyBeforeTheSort) {
   // A kill between an install's two renames: USERFILE.DAT gone, the
   // previous file as UFORIG.DAT and the new one as UF2.DAT.

@@ -25,7 +25,7 @@ using testing::user_file;
 const char* const TARNWAVE_STAND_IN =
     "#!/bin/sh\n"
     "state=$(ls -l /proc/self/fd | grep -c memfd)\n"
-    "echo \"TARNWAVE args=$#${1:+ $1} memfd=$state\" >> run.log\n";
+    "echo \"TARNWAVE args=$#${1:+ $*} memfd=$state\" >> run.log\n";
 const char* const TARNWAVE_RAN = "TARNWAVE args=0 memfd=0\n";
 // NIGHTRUN tells TARNWAVE that the night's event has had its turn.
 const char* const TARNWAVE_AFTER_EVENT = "TARNWAVE args=1 /EVENT-RAN memfd=0\n";
@@ -58,6 +58,24 @@ TEST(Programs, WavesortRebuildsTheKeyThenStartsTarnwaveAfresh) {
   EXPECT_FALSE(board.has("SORTUF.FLG"));
   EXPECT_EQ(board.read("run.log"), TARNWAVE_RAN);
   EXPECT_NE(o.screen.find("Userfiles to Read :"), std::string::npos);
+}
+
+// Between NIGHTRUN and TARNWAVE (a sort due after the night's event) the
+// word that the event has run goes on to TARNWAVE, whatever the sort did.
+TEST(Programs, WavesortHandsOnThatTheEventHasRun) {
+  for (bool sort_fails : {false, true}) {
+    SCOPED_TRACE(sort_fails ? "sort fails" : "sort works");
+    ScratchBoard board;
+    board.write("USERFILE.DAT", user_file({"bob"}));
+    board.write("SORTUF.FLG", "");
+    board.write("TARNWAVE", TARNWAVE_STAND_IN, true);
+    if (sort_fails) std::filesystem::create_directory(board.path("USERFILE.KEY"));
+    std::string command = "cd '" + board.dir() + "' && '" BOARD_BIN_DIR "/WAVESORT' /EVENT-RAN </dev/null >/dev/null 2>&1";
+    int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+    EXPECT_EQ(board.read("run.log"), sort_fails ? "TARNWAVE args=2 /RESORT-FAILED /EVENT-RAN memfd=0\n"
+                                                : TARNWAVE_AFTER_EVENT);
+  }
 }
 
 TEST(Programs, WavesortThatCannotRebuildStillPutsTheBoardOnTheAir) {
