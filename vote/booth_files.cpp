@@ -79,7 +79,7 @@ int issue_group(const Text& header, int access_word) {
 std::array<int, VOTED_ISSUES + 1> votes_of(const std::vector<Text>& lines, const Text& name) {
   std::array<int, VOTED_ISSUES + 1> votes{};
   for (std::size_t at = 0; at < lines.size(); ++at) {
-    if (lines[at] != name) continue;
+    if (!same_user_name(lines[at], name)) continue;
     for (int i = 1; i <= VOTED_ISSUES; ++i) {
       const std::size_t v = at + static_cast<std::size_t>(i);
       const long vote = v < lines.size() ? std::lround(text_real_value(lines[v])) : 0;
@@ -95,7 +95,7 @@ std::vector<Text> with_vote(std::vector<Text> lines, const Text& name, int issue
   const Text digit = plain_number(choice);
   bool found = false;
   for (std::size_t at = 0; at < lines.size(); ++at) {
-    if (lines[at] != name) continue;
+    if (!same_user_name(lines[at], name)) continue;
     found = true;
     // A block cut short at the end of the file gets its missing votes.
     while (lines.size() < at + 1 + VOTED_ISSUES) lines.push_back("0");

@@ -109,7 +109,11 @@ TEST(VotesOf, ReadsTheCallersBlockWhereverItStands) {
   EXPECT_EQ(4, votes[2]);
   EXPECT_EQ(2, votes[4]);
   EXPECT_EQ(0, votes[1]);
-  EXPECT_EQ(0, votes_of(file, "JOHN SMITH")[2]);  // names compare case-sensitively
+  // A name the sysop has since written in other capitals (or that ends in
+  // blanks on the record) is still the member who voted: no second vote.
+  EXPECT_EQ(4, votes_of(file, "JOHN SMITH")[2]);
+  EXPECT_EQ(4, votes_of(file, "John Smith  ")[2]);
+  EXPECT_EQ(file.size(), with_vote(file, "john smith", 1, 3).size());
 }
 
 TEST(VotesOf, AVoteNamingNoChoiceReadsAsNone) {
