@@ -300,6 +300,7 @@ void run_hang_up_sequence(Session& s, HangUpEntry entry) {
   // The call ends for the caller too: a sysop tool's shut line opens again
   // for the log-off screen and the good-bye.
   s.line_shut = false;
+  s.in_sysop_tool = false;
   // The caller's paging choice as it stood when the call began to end (not
   // what a program set for its own screens); the log-off screen switches
   // paging off, and a line lost during it must not make that the saved

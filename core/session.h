@@ -41,6 +41,9 @@ class Session {
   // caller types is discarded, so the sysop works at the local keyboard
   // and screen alone. A chat and the end of the call lift it.
   bool line_shut = false;
+  // A sysop menu or tool runs: line_shut follows who may drive it, at
+  // its start and whenever the caller's access changes.
+  bool in_sysop_tool = false;
   int new_mail_notice = 0;
   int new_mail_prompts = 0;
   bool in_error_trap = false;

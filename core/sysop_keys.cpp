@@ -219,8 +219,13 @@ bool line_may_drive_sysop_tools(const Session& s) {
 }
 
 void keep_sysop_tool_local(Session& s) {
-  s.line_shut = !line_may_drive_sysop_tools(s);
+  s.in_sysop_tool = true;
+  recheck_sysop_tool_line(s);
   if (s.line_shut) flush_input(s);
+}
+
+void recheck_sysop_tool_line(Session& s) {
+  if (s.in_sysop_tool) s.line_shut = !line_may_drive_sysop_tools(s);
 }
 
 bool is_guest_name(const Session& s, const Text& name) {
@@ -248,6 +253,7 @@ void handle_sysop_key(Session& s, int scan) {
       break;
     case SCAN_F7:
       change_caller_access(s);
+      recheck_sysop_tool_line(s);
       break;
     case SCAN_F9:
       end_call_in_order(s);
@@ -297,6 +303,7 @@ void run_sysop_chat(Session& s) {
   s.st.chat_ended = 0;
   s.st.chat_requested = FALSE_FLAG;
   s.line_shut = line_was_shut;
+  recheck_sysop_tool_line(s);  // F7 during the chat
 }
 
 void change_caller_access(Session& s) {

@@ -40,6 +40,9 @@ bool is_sysop_session(const Session& s);
 // the caller and the caller's keys choose nothing.
 bool line_may_drive_sysop_tools(const Session& s);
 void keep_sysop_tool_local(Session& s);
+// In a sysop menu or tool, shuts or opens the line again after the
+// caller's access changed (F7, a pending access change taken up).
+void recheck_sysop_tool_line(Session& s);
 bool is_guest_name(const Session& s, const Text& name);
 bool is_guest_caller(const Session& s);
 

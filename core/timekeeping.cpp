@@ -73,6 +73,7 @@ void take_up_access_upgrade(Session& s) {
   st.access_word = static_cast<int>(text_value(st.caller_lines[9]));
   st.transfer_access = static_cast<int>(text_value(st.caller_lines[10]));
   st.time_limit = static_cast<int>(text_value(st.caller_lines[21]));
+  recheck_sysop_tool_line(s);
 }
 
 void show_new_mail_notice(Session& s) {

@@ -33,11 +33,6 @@ bool continues(const Text& description) {
   return description.size() > 2 && !description.starts_with("  ");
 }
 
-bool section_usable(const Session& s, int section) {
-  return section >= 1 && section < static_cast<int>(s.st.access_bits.size()) - 1 &&
-         has_right(s.st.transfer_access, s.st.access_bits[static_cast<std::size_t>(section)]);
-}
-
 const Text& section_name(const Session& s, int section) {
   static const Text none;
   if (section < 0 || section >= static_cast<int>(s.st.section_names.size())) return none;
@@ -111,6 +106,11 @@ std::vector<Text> directory_line_texts(const TransferRecord& rec, long long numb
   return out;
 }
 
+bool transfer_section_open(const Session& s, int section) {
+  return section >= 1 && section <= s.st.section_count && section < static_cast<int>(s.st.access_bits.size()) - 1 &&
+         s.st.access_word >= 0 && has_right(s.st.transfer_access, s.st.access_bits[static_cast<std::size_t>(section)]);
+}
+
 bool private_upload_hidden(const Session& s, const TransferRecord& rec) {
   const auto& st = s.st;
   return upload_mark(rec.line(6)) == UploadMark::UPLOAD_PRIVATE && !is_sysop_session(s) &&
@@ -159,7 +159,7 @@ void list_download_directory(Session& s) {
     st.heading_done = FALSE_FLAG;
     st.current_section += 1;
     if (st.current_section > st.section_count) break;
-    if (section_usable(s, st.current_section)) go_on = !list_section(s) && st.all_sections;
+    if (transfer_section_open(s, st.current_section)) go_on = !list_section(s) && st.all_sections;
   }
   if (st.all_sections) st.current_section = 0;
 }

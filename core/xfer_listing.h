@@ -32,6 +32,11 @@ std::int64_t transfer_record_count(const files::RecordFile& f);
 // characters and does not begin with two blanks. Lines without line ends.
 std::vector<Text> directory_line_texts(const TransferRecord& rec, long long number);
 
+// Whether the caller on line may use transfer section `section`: one of
+// the configured sections, its bit held in transfer_access, and no
+// application still pending. The rule of every section choice.
+bool transfer_section_open(const Session& s, int section);
+
 // The test that hides a private upload ("!!" + the name of the one it is
 // meant for): true when the caller is not the sysop, not the one it is
 // meant for (case-blind) and not its uploader (exact).

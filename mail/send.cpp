@@ -126,8 +126,9 @@ bool refuse_full_mailbox(Session& s) {
 }
 
 bool sender_may_write(Session& s) {
-  // A caller not yet validated can only write to the sysop.
-  return s.st.access_word > 0 || s.st.mail_recipient == sysop_name(s.st);
+  // A caller not yet validated, or validated only by this call, can only
+  // write to the sysop: from MAIN's E, a read or the mailbox alike.
+  return (s.st.access_word > 0 && !s.st.new_caller) || s.st.mail_recipient == sysop_name(s.st);
 }
 
 void send_email(Session& s) {

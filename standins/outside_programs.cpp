@@ -64,14 +64,9 @@ bool sysop_key_at_prompt(Session& s) {
 
 // ---- XFER ------------------------------------------------------------------
 
-bool section_open(const Session& s, int section) {
-  return section >= 1 && section <= s.st.section_count && section < 16 && s.st.access_word >= 0 &&
-         (s.st.transfer_access & (1 << (section - 1))) != 0;
-}
-
 bool any_section_open(const Session& s) {
   for (int sec = 1; sec <= s.st.section_count; ++sec) {
-    if (section_open(s, sec)) return true;
+    if (transfer_section_open(s, sec)) return true;
   }
   return false;
 }
@@ -141,7 +136,7 @@ void browse_section(Session& s, int section) {
 void show_sections(Session& s) {
   print_line(s, s.st.crlf + colour(s, 7) + "Transfer Sections");
   for (int sec = 1; sec <= s.st.section_count; ++sec) {
-    if (!section_open(s, sec)) continue;
+    if (!transfer_section_open(s, sec)) continue;
     print_line(s, colour(s, 3) + "(" + Text(1, static_cast<char>('@' + sec)) + ") " + colour(s, 6) +
                       s.st.section_names[static_cast<std::size_t>(sec)]);
   }
@@ -205,7 +200,7 @@ void transfer_section(Session& s) {
     if (key == "Q") back_to_main(s);
     std::size_t at = s.st.access_letters.find(key[0]);
     int section = at == Text::npos ? 0 : static_cast<int>(at) + 1;
-    if (!section_open(s, section)) {
+    if (!transfer_section_open(s, section)) {
       show_invalid_command(s);
       continue;
     }

@@ -5,22 +5,18 @@
 #include "core/input.h"
 #include "core/output.h"
 #include "core/program.h"
+#include "core/xfer_listing.h"
 
 namespace tw {
 
 namespace {
-
-bool sysop_holds(const Session& s, int section) {
-  return section >= 1 && section <= s.st.section_count && section <= 15 &&
-         (s.st.transfer_access & s.st.access_bits[static_cast<std::size_t>(section)]) != 0;
-}
 
 Text letter(const Session& s, int section) { return s.st.access_letters.substr(static_cast<std::size_t>(section - 1), 1); }
 
 void show_section_menu(Session& s) {
   auto& st = s.st;
   for (int sec = 1; sec <= st.section_count && sec <= 15; ++sec) {
-    if (!sysop_holds(s, sec)) continue;
+    if (!transfer_section_open(s, sec)) continue;
     print_line(s, colour(s, 7) + "[" + letter(s, sec) + "] " + colour(s, 5) +
                       st.section_names[static_cast<std::size_t>(sec)]);
   }
@@ -66,7 +62,7 @@ void run_filelist_menu_once(Session& s, FileList& f) {
   }
   const auto at = st.access_letters.find(key[0]);
   const int section = at == Text::npos ? 0 : static_cast<int>(at) + 1;
-  if (key.size() != 1 || !sysop_holds(s, section)) {
+  if (key.size() != 1 || !transfer_section_open(s, section)) {
     show_invalid_command(s);
     return;
   }
@@ -80,7 +76,7 @@ void write_all_sections(Session& s, FileList& f) {
   auto& st = s.st;
   for (++st.current_section; st.current_section <= st.section_count; ++st.current_section) {
     st.heading_done = FALSE_FLAG;
-    if (sysop_holds(s, st.current_section)) write_download_directories(s, &f.progress);
+    if (transfer_section_open(s, st.current_section)) write_download_directories(s, &f.progress);
   }
   st.current_section = 0;
   back_to_sysop(s);

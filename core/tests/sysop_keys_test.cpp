@@ -9,6 +9,7 @@
 
 #include "core/hangup.h"
 #include "core/input.h"
+#include "core/timekeeping.h"
 #include "logon/tests/call_fixture.h"
 
 namespace tw {
@@ -239,6 +240,43 @@ TEST_F(SysopKeyTest, ASysopToolKeepsOffTheLineOfACallerWhoMayNotDriveIt) {
   EXPECT_TRUE(s.line_shut);
   run_to_end([&] { run_hang_up_sequence(s, HangUpEntry::ModemHangUp); });
   EXPECT_FALSE(s.line_shut);
+}
+
+TEST_F(SysopKeyTest, AnAccessChangeInsideASysopToolShutsOrOpensTheLineAtOnce) {
+  struct Case {
+    const char* how;
+    int before;
+    int after;
+  } cases[] = {{"F7", RIGHT_SYSOP | 7, 7}, {"F7", 7, RIGHT_SYSOP | 7}, {"UFUPGRAD.DAT", RIGHT_SYSOP | 7, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + " to " + std::to_string(c.after));
+    s.st.access_word = c.before;
+    s.st.caller_lines[9] = plain_number(c.before);
+    keep_sysop_tool_local(s);
+    if (std::string(c.how) == "F7") {
+      // Yes, the new level, correct; the transfer access kept, then Abort.
+      for (const std::string& k : std::vector<std::string>{"Y", plain_number(c.after) + "\r", "Y", "\r", "A"})
+        sysop_types(k);
+      EXPECT_EQ(Outcome::Returned, key(SCAN_F7).kind);
+    } else {
+      std::string upgrade;
+      for (int n = 1; n <= 27; ++n)
+        upgrade += (n == 1 ? "John Smith" : n == 9 ? plain_number(c.after) : "1") + "\r\n";
+      put("UFUPGRAD.DAT", upgrade);
+      show_time_left_prefix(s);
+    }
+    ASSERT_EQ(c.after, s.st.access_word);
+    const bool drives = has_right(c.after, RIGHT_SYSOP);
+    line.sent.clear();
+    caller_types("N");
+    sysop_types("V");
+    print_line(s, "Userfile #2");
+    EXPECT_EQ(Outcome::Returned, run_to_end([&] { read_menu_key(s); }).kind);
+    EXPECT_EQ(drives ? "N" : "V", s.st.reply);
+    EXPECT_EQ(drives, caller_saw().find("Userfile #2") != std::string::npos);
+    clock.answers.clear();
+    s.pending_keys.clear();
+  }
 }
 
 TEST_F(SysopKeyTest, AccessMessages) {

@@ -161,6 +161,29 @@ TEST_F(Mailbox, ForwardObeysTheSendingRule) {
   EXPECT_FALSE(fs::exists(letter_path(2, 1)));
 }
 
+// Auto-validated on this call, as MAIN's E refuses him: a reply or a
+// forward from the mailbox goes to the sysop only.
+TEST_F(Mailbox, ANewCallerWritesFromTheMailboxToTheSysopOnly) {
+  s.st.access_word = 5;
+  s.st.new_caller = TRUE_FLAG;
+  struct Case {
+    const char* from;
+    const char* keys;
+    int owner;  // whose mailbox the letter would land in
+    bool sent;
+  } cases[] = {{"Mary Jones", "1RQY", 2, false},
+               {"Mary Jones", "1FPaula Brown\rQY", 3, false},
+               {"Pat Sysop", "1RThanks\rthanks\r\rSQY", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    clean();
+    put_letter(1, 1, c.from, "Lunch", "Body 1");
+    check(c.keys);
+    EXPECT_EQ(out().find("Access not authorized.") == std::string::npos, c.sent);
+    EXPECT_EQ(fs::exists(letter_path(c.owner, 1)), c.sent);
+  }
+}
+
 TEST_F(Mailbox, ForwardToAnUnknownName) {
   fill(1);
   check("1FNobody\rQY");

@@ -55,6 +55,9 @@ void find_transfer_record(Session& s);
 
 // A current record is there to act on: a line 1 and a number.
 bool has_current_record(const Session& s);
+// The current record is a private upload the one on line may not see:
+// the refusal is shown, and no command acts on it. The view's own rule.
+bool refuse_hidden_upload(Session& s);
 // No current record any more: number 0, lines empty.
 void clear_current_record(Session& s);
 // The current record's lines as a record.

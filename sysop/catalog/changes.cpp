@@ -176,6 +176,12 @@ void add_transfer_record(Session& s) {
   }
 }
 
+bool refuse_hidden_upload(Session& s) {
+  if (!private_upload_hidden(s, current_transfer_record(s))) return false;
+  print_line(s, s.st.crlf + colour(s, 1) + "Sorry, that is a Private Upload!");
+  return true;
+}
+
 void edit_transfer_record(Session& s) {
   auto& st = s.st;
   const CurrentRecord before(s);
@@ -184,10 +190,7 @@ void edit_transfer_record(Session& s) {
       find_transfer_record(s);
       return;
     }
-    if (private_upload_hidden(s, current_transfer_record(s))) {
-      print_line(s, st.crlf + colour(s, 1) + "Sorry, that is a Private Upload!");
-      return;
-    }
+    if (refuse_hidden_upload(s)) return;
     bool release = false;
     const Text old_description = line(s, 6);
     Entry entry = Entry::Complete;
@@ -274,6 +277,7 @@ void delete_transfer_record(Session& s) {
     print_line(s, st.crlf + colour(s, 16) + "Find & display xferfile first.");
     return;
   }
+  if (refuse_hidden_upload(s)) return;
   const Text name = line(s, 1);
   if (!confirmed(s, st.crlf + colour(s, 2) + "Delete " + name + "'s Xferfile" + st.yes_no_suffix)) return;
   print_text(s, st.crlf + colour(s, 1) + "Deleting Xferfile #" + number_as_printed(st.loop_index));

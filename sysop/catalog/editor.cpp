@@ -21,18 +21,11 @@ namespace {
 
 std::size_t at(int n) { return static_cast<std::size_t>(n); }
 
-// The transfer section's own rule: a configured section whose access bit
-// the one on line holds, and no application still pending.
-bool section_open_to_sysop(const Session& s, int section) {
-  return section >= 1 && section <= s.st.section_count && section < static_cast<int>(s.st.access_bits.size()) - 1 &&
-         s.st.access_word >= 0 && has_right(s.st.transfer_access, s.st.access_bits[at(section)]);
-}
-
 void show_section_menu(Session& s) {
   auto& st = s.st;
   print_line(s, "");
   for (int sec = 1; sec <= st.section_count; ++sec) {
-    if (!section_open_to_sysop(s, sec)) continue;
+    if (!transfer_section_open(s, sec)) continue;
     print_line(s, colour(s, 7) + "[" + st.access_letters.substr(at(sec - 1), 1) + "] " + colour(s, 5) +
                       section_title(s, sec));
   }
@@ -62,7 +55,7 @@ void run_transfer_editor(Session& s) {
   s.new_files_mode = 0;
   s.search_mode = 0;
   // The section left in the session by an earlier run is checked again.
-  if (!section_open_to_sysop(s, st.current_section)) choose_transfer_section(s);
+  if (!transfer_section_open(s, st.current_section)) choose_transfer_section(s);
   for (;;) {
     show_time_left_prefix(s);
     print_text(s, st.crlf + st.prompt_prefix + "XFILE EDITOR [" + section_title(s, st.current_section) + "] " +
@@ -178,7 +171,7 @@ void choose_transfer_section(Session& s) {
     }
     const std::size_t pos = st.access_letters.find(key[0]);
     const int section = pos == Text::npos ? 0 : static_cast<int>(pos) + 1;
-    if (key.size() == 1 && section_open_to_sysop(s, section)) {
+    if (key.size() == 1 && transfer_section_open(s, section)) {
       st.current_section = section;
       st.loop_index = 0;
       return;

@@ -81,6 +81,7 @@ void move_transfer_record(Session& s) {
     print_line(s, st.crlf + colour(s, 16) + "Find & display xferfile first.");
     return;
   }
+  if (refuse_hidden_upload(s)) return;
   const int target = ask_target_section(s);
   if (target == 0) return;
   const int source = st.current_section;

@@ -94,6 +94,23 @@ TEST_F(EditorTest, APrivateUploadIsShownToTheSysopAndItsUploaderOnly) {
   }
 }
 
+TEST_F(EditorTest, APrivateUploadRefusedToTheViewIsRefusedToEveryCommandOnIt) {
+  write_section(1, {xfer("PRIV.ZIP", "!!JOHN SMITH", "Bob Cosysop")});
+  write(section_dir(1) / "PRIV.ZIP", "data");
+  s.st.caller_name = "Ann Cosysop";
+  s.st.sysop_session = FALSE_FLAG;
+  for (const char* key : {"E", "D", "V"}) {
+    SCOPED_TRACE(key);
+    s.st.loop_index = 1;
+    run(show_transfer_record);
+    console.output.clear();
+    command(key);
+    EXPECT_EQ(out(), "\r\nSorry, that is a Private Upload!\r\n");
+    EXPECT_EQ(section_records(1)[0][0], "PRIV.ZIP");
+    EXPECT_TRUE(fs::exists(section_dir(1) / "PRIV.ZIP"));
+  }
+}
+
 TEST_F(EditorTest, SectionQuestionTakesOnlyTheSectionsTheSysopHolds) {
   s.st.transfer_access = 1 | 4;
   s.st.loop_index = 2;
