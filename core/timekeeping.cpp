@@ -68,7 +68,7 @@ void take_up_access_upgrade(Session& s) {
     return;
   }
   files::remove_file(name);
-  if (lines->size() < UPGRADE_LINES || (*lines)[0] != st.caller_name) return;
+  if (lines->size() < UPGRADE_LINES || !same_user_name((*lines)[0], st.caller_name)) return;
   for (int n : {9, 10, 21}) st.caller_lines[static_cast<std::size_t>(n)] = (*lines)[static_cast<std::size_t>(n - 1)];
   st.access_word = static_cast<int>(text_value(st.caller_lines[9]));
   st.transfer_access = static_cast<int>(text_value(st.caller_lines[10]));

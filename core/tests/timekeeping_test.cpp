@@ -220,7 +220,9 @@ TEST_F(NewsTest, AccessUpgradeIsTakenOnlyWhenCompleteAndForTheCaller) {
     std::string name;
     int lines;
     bool applied;
-  } cases[] = {{"JOHN DOE", 27, true}, {"ANN OTHER", 27, false}, {"JOHN DOE", 26, false}, {"JOHN DOE", 3, false}};
+  } cases[] = {{"JOHN DOE", 27, true},  {"ANN OTHER", 27, false}, {"JOHN DOE", 26, false}, {"JOHN DOE", 3, false},
+               // the board's one rule for a name: blanks after it and capitals aside
+               {"JOHN DOE  ", 27, true}, {"John Doe", 27, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + " " + std::to_string(c.lines));
     s.st.access_word = 1;
