@@ -1,6 +1,7 @@
 // Clock, dates and the time limit.
 #include "core/timekeeping.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -172,6 +173,13 @@ void update_online_seconds(Session& s) {
     write_status_log(s);
   }
   st.online_seconds = whole_seconds(elapsed);
+}
+
+bool call_crossed_midnight(const Session& s) { return s.st.session_start == 0; }
+
+int seconds_on_line_today(Session& s) {
+  if (!call_crossed_midnight(s)) return s.st.online_seconds;
+  return std::min(s.st.online_seconds, whole_seconds(timer_seconds(s)));
 }
 
 void wait_seconds(Session& s, double seconds) {
