@@ -70,10 +70,13 @@ void take_up_access_upgrade(Session& s) {
   }
   files::remove_file(name);
   if (lines->size() < UPGRADE_LINES || (*lines)[0] != st.caller_name) return;
+  const int old_limit = record_time_limit(st.access_word, st.caller_lines[21]);
   for (int n : {9, 10, 21}) st.caller_lines[static_cast<std::size_t>(n)] = (*lines)[static_cast<std::size_t>(n - 1)];
   st.access_word = static_cast<int>(text_value(st.caller_lines[9]));
   st.transfer_access = static_cast<int>(text_value(st.caller_lines[10]));
-  st.time_limit = static_cast<int>(text_value(st.caller_lines[21]));
+  // The minutes this call has on top of the record's limit (chats and
+  // writing credited, the sysop's F7) stay on top of the new one.
+  st.time_limit += record_time_limit(st.access_word, st.caller_lines[21]) - old_limit;
 }
 
 void show_new_mail_notice(Session& s) {
@@ -100,6 +103,11 @@ void show_new_mail_notice(Session& s) {
 }
 
 }  // namespace
+
+int record_time_limit(int access_word, const Text& limit_line) {
+  if (has_right(access_word, RIGHT_NO_TIME_LIMIT)) return 180;
+  return static_cast<int>(text_value(limit_line));
+}
 
 Text two_digit_text(int n) {
   Text t = std::to_string(n);
