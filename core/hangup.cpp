@@ -195,7 +195,7 @@ bool record_call_steps(Session& s) {
   // Midnight by the date: the online clock sets session_start to 0 when a
   // day has passed; a clock set back an hour is no new day.
   update_online_seconds(s);
-  if (s.st.session_start == 0) run_daily_event(s);
+  if (call_crossed_midnight(s)) run_daily_event(s);
   start_fresh(s, board_dir(s.st) + "\\TARNWAVE.EXE");
 }
 
@@ -219,8 +219,11 @@ void settle_caller_record(Session& s, int paging_choice) {
   L[12] = s.st.today;
   update_online_seconds(s);
   L[20] = plain_number(s.st.protocol);
-  const int this_call = std::max(0, s.st.online_seconds - s.st.halted_seconds) / 60;
-  s.st.minutes_before = this_call + static_cast<int>(text_value(L[18]));
+  const int charged = std::max(0, s.st.online_seconds - s.st.halted_seconds);
+  // Line 18 holds the minutes of the day on line 12: after midnight the
+  // minutes before it belong to the day before.
+  const int before = call_crossed_midnight(s) ? 0 : static_cast<int>(text_value(L[18]));
+  s.st.minutes_before = std::min(charged, seconds_on_line_today(s)) / 60 + before;
   L[18] = plain_number(s.st.minutes_before);
   L[19] = plain_number(paging_choice);
 }

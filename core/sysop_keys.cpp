@@ -157,16 +157,22 @@ void clear_new_caller_when_validated(Session& s, int line) {
     s.st.new_caller = FALSE_FLAG;
 }
 
+// The chat is over, however it ended: its time is not charged.
+void close_chat(Session& s) {
+  if (!s.st.chat_active) return;
+  s.st.chat_active = 0;
+  credit_chat_time(s);
+}
+
 // --- the keys -------------------------------------------------------------
 
 void end_chat(Session& s) {
   // Outside a chat F2 has nothing to end.
   if (!s.st.chat_active) return;
   print_line(s, " " + s.st.crlf_twice + sysop_name(s.st) + " OFFLINE.");
-  s.st.chat_active = 0;
   s.st.chat_ended = 1;
   s.st.sysop_chat = FALSE_FLAG;
-  credit_chat_time(s);
+  close_chat(s);
 }
 
 void go_to_sysop_menu(Session& s) {
@@ -175,7 +181,7 @@ void go_to_sysop_menu(Session& s) {
   // screen's sysop key.
   if (s.program_name == "TARNWAVE") return;
   print_line(s, " ");
-  s.st.chat_active = 0;
+  close_chat(s);
   const Text& p = s.program_name;
   if (p == "SYSOP" || p == "PURGEKIT" || p == "ROSTER" || p == "CATALOG") {
     s.st.entry_code = ENTRY_MENU;
@@ -294,11 +300,17 @@ void run_sysop_chat(Session& s) {
   // The chat is with the caller, whatever sysop tool it interrupts.
   const bool line_was_shut = std::exchange(s.line_shut, false);
   print_line(s, s.st.crlf + sysop_name(s.st) + " ONLINE: " + s.st.crlf);
-  while (!s.st.chat_ended) {
-    read_input_line(s);
-    // A sysop key ends the line in progress; nothing typed, nothing to log.
-    const bool keyed_away = s.st.reply.empty() && s.st.key_code != 13;
-    if (logging && !keyed_away) files::append(log_name, s.st.reply + "\r\n");
+  try {
+    while (!s.st.chat_ended) {
+      read_input_line(s);
+      // A sysop key ends the line in progress; nothing typed, nothing to log.
+      const bool keyed_away = s.st.reply.empty() && s.st.key_code != 13;
+      if (logging && !keyed_away) files::append(log_name, s.st.reply + "\r\n");
+    }
+  } catch (...) {
+    // The end of the call (F9, a lost line) or a hand-over ends the chat too.
+    close_chat(s);
+    throw;
   }
   s.st.chat_ended = 0;
   s.st.chat_requested = FALSE_FLAG;

@@ -1,6 +1,7 @@
 // Clock, dates and the time limit.
 #include "core/timekeeping.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -69,10 +70,13 @@ void take_up_access_upgrade(Session& s) {
   }
   files::remove_file(name);
   if (lines->size() < UPGRADE_LINES || !same_user_name((*lines)[0], st.caller_name)) return;
+  const int old_limit = record_time_limit(st.access_word, st.caller_lines[21]);
   for (int n : {9, 10, 21}) st.caller_lines[static_cast<std::size_t>(n)] = (*lines)[static_cast<std::size_t>(n - 1)];
   st.access_word = static_cast<int>(text_value(st.caller_lines[9]));
   st.transfer_access = static_cast<int>(text_value(st.caller_lines[10]));
-  st.time_limit = static_cast<int>(text_value(st.caller_lines[21]));
+  // The minutes this call has on top of the record's limit (chats and
+  // writing credited, the sysop's F7) stay on top of the new one.
+  st.time_limit += record_time_limit(st.access_word, st.caller_lines[21]) - old_limit;
   recheck_sysop_tool_line(s);
 }
 
@@ -100,6 +104,11 @@ void show_new_mail_notice(Session& s) {
 }
 
 }  // namespace
+
+int record_time_limit(int access_word, const Text& limit_line) {
+  if (has_right(access_word, RIGHT_NO_TIME_LIMIT)) return 180;
+  return static_cast<int>(text_value(limit_line));
+}
 
 Text two_digit_text(int n) {
   Text t = std::to_string(n);
@@ -173,6 +182,13 @@ void update_online_seconds(Session& s) {
     write_status_log(s);
   }
   st.online_seconds = whole_seconds(elapsed);
+}
+
+bool call_crossed_midnight(const Session& s) { return s.st.session_start == 0; }
+
+int seconds_on_line_today(Session& s) {
+  if (!call_crossed_midnight(s)) return s.st.online_seconds;
+  return std::min(s.st.online_seconds, whole_seconds(timer_seconds(s)));
 }
 
 void wait_seconds(Session& s, double seconds) {

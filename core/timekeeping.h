@@ -31,6 +31,16 @@ void credit_chat_time(Session& s);
 void start_writing_time(Session& s);
 void credit_writing_time(Session& s);
 
+// The daily limit a caller's record gives a call: line 21, or 180 minutes
+// for a caller with no time limit.
+int record_time_limit(int access_word, const Text& limit_line);
+
+// After update_online_seconds: whether the call has crossed midnight, and
+// the seconds of the call that lie on today's date (all of them, or those
+// since the latest midnight).
+bool call_crossed_midnight(const Session& s);
+int seconds_on_line_today(Session& s);
+
 // The timer: seconds since local midnight, with fractions.
 double timer_seconds(Session& s);
 

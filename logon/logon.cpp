@@ -33,8 +33,7 @@ void take_up_logged_on_caller(Session& s, Tarnwave& tw) {
   s.st.access_word = static_cast<int>(text_value(L[9]));
   s.st.transfer_access = static_cast<int>(text_value(L[10]));
   L[13] = plain_number(text_value(L[13]) + 1);
-  s.st.time_limit = static_cast<int>(text_value(L[21]));
-  if (has_right(s.st.access_word, RIGHT_NO_TIME_LIMIT)) s.st.time_limit = 180;
+  s.st.time_limit = record_time_limit(s.st.access_word, L[21]);
   if (!L[11].empty() && L[11][0] >= '0' && L[11][0] <= '9') s.st.transfer_ratio = text_real_value(L[11]);
   s.logged_on = true;
   tw.typed_password.clear();

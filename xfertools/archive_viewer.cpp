@@ -9,6 +9,7 @@
 #include "core/control.h"
 #include "core/display.h"
 #include "core/errors.h"
+#include "core/hangup.h"
 #include "core/input.h"
 #include "core/output.h"
 #include "core/program.h"
@@ -164,6 +165,8 @@ void run_archive_viewer(Session& s, ArcPeek& a) {
 }
 
 Next view_archive_once(Session& s, ArcPeek& a) {
+  check_time_limit(s);
+  if (s.st.time_exceeded) end_call(s);
   empty_work_dir(s);
   clear_screen(s);
   // Every page pauses in here; the caller's own choice is kept aside.

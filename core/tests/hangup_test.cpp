@@ -201,6 +201,35 @@ TEST_F(HangUpTest, CallAcrossMidnightRunsTheDailyEvent) {
   }
 }
 
+// The record's minutes are those of the day on its date: a call across
+// midnight leaves the new day only what it spent after midnight, so the
+// caller's next call that day is not refused for the day before.
+TEST_F(HangUpTest, CallAcrossMidnightSavesTheNewDaysMinutes) {
+  const struct {
+    const char* what;
+    int halted;    // seconds of chat
+    const char* saved;
+  } cases[] = {
+      {"twenty minutes, ten after midnight", 0, "10"},
+      {"fifteen minutes of chat are not charged", 15 * 60, "5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clock.now = {2026, 12, 27, 23 * 3600 + 50 * 60};
+    start_call_clock(s);
+    UserRecord r = user("John Smith");
+    r.line(12) = "27 Dec 26";
+    r.line(18) = "50";  // the 27th's minutes before this call
+    caller_on_line(1, r);
+    s.st.halted_seconds = c.halted;
+    line.status = 0;
+    clock.advance(20 * 60);
+    (void)sequence(kDrop);
+    EXPECT_EQ("28 Dec 26", record(1).line(12));
+    EXPECT_EQ(c.saved, record(1).line(18));
+  }
+}
+
 // Only a new date runs the event: the clock set back an hour in the
 // autumn (or on an hour in the spring) during a call is no midnight.
 TEST_F(HangUpTest, ClockChangesDuringACallAreNoMidnight) {

@@ -55,6 +55,43 @@ TEST_F(SysopKeyTest, ChatIsLoggedAndEndsWithF2) {
   EXPECT_EQ(s.st.halted_seconds, s.st.online_seconds - 100);
 }
 
+constexpr int SCAN_F4_UNUSED = 62;  // F4 has no meaning for the board
+
+// However the chat ends, its minutes are not charged: the sysop's way to
+// his menu, the end of the call in order, or a line lost while they talk.
+TEST_F(SysopKeyTest, AChatLeftWithoutF2IsNotChargedEither) {
+  enum class End { SysopMenu, EndInOrder, LineLost };
+  for (End end : {End::SysopMenu, End::EndInOrder, End::LineLost}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    put("SYSOP.EXE", "");
+    chat_log_switch(s.st) = "NO";
+    s.st.key_timeout = 1800;
+    s.st.halted_seconds = 0;
+    s.st.time_limit = 60;
+    s.st.chat_active = 0;
+    line.status = MSR_DCD | MSR_DSR | MSR_CTS;
+    // F4 (no sysop key) stands for ten minutes of talk here.
+    s.sysop_key = [&, end](Session& session, int scan) {
+      if (scan != SCAN_F4_UNUSED) return handle_sysop_key(session, scan);
+      clock.advance(600);
+      if (end == End::LineLost) line.status = 0;
+    };
+    caller_types("hello sysop\r");
+    sysop_presses(SCAN_F4_UNUSED);
+    if (end == End::SysopMenu) sysop_presses(SCAN_F3);
+    if (end == End::EndInOrder) sysop_presses(SCAN_F9);
+    const Outcome o = run_to_end([&] { run_sysop_chat(s); });
+    switch (end) {
+      case End::SysopMenu: EXPECT_TRUE(o.kept("SYSOP")) << o.program; break;
+      case End::EndInOrder: EXPECT_TRUE(o.hang_up(HangUpEntry::LogoffScreen)); break;
+      case End::LineLost: EXPECT_TRUE(o.hang_up(HangUpEntry::ModemHangUp)); break;
+    }
+    EXPECT_EQ(0, s.st.chat_active);
+    EXPECT_GE(s.st.halted_seconds, 600);
+    EXPECT_EQ(70, s.st.time_limit) << "the ten minutes stay in the time left";
+  }
+}
+
 TEST_F(SysopKeyTest, ChatWithoutLoggingWritesNoFile) {
   chat_log_switch(s.st) = "NO";
   caller_types("hello\r");

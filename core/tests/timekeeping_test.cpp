@@ -244,6 +244,24 @@ TEST_F(NewsTest, AccessUpgradeIsTakenOnlyWhenCompleteAndForTheCaller) {
   }
 }
 
+// The sysop's change of the record's limit moves the call's limit by as
+// much: the minutes of a chat before it stay uncharged.
+TEST_F(NewsTest, AnAccessUpgradeKeepsTheChatMinutesCredited) {
+  s.st.access_word = 1;
+  s.st.caller_lines[9] = "1";
+  s.st.caller_lines[21] = "60";
+  s.st.time_limit = 60;
+  update_online_seconds(s);
+  s.st.chat_start_seconds = s.st.online_seconds;
+  clock.advance(20 * 60);
+  credit_chat_time(s);
+  dir.write("UFUPGRAD.DAT", upgrade_for("JOHN DOE", 27));  // 60 minutes a day become 90
+  prompt();
+  EXPECT_EQ(s.st.time_limit, 110);
+  prompt();  // the tag of the prompt after the one that took the change up
+  EXPECT_EQ(s.st.prompt_prefix, "[90 mins] ");
+}
+
 TEST_F(NewsTest, NewMailNoticeAtThreePrompts) {
   dir.write("NEWMAIL.FLG", "");
   s.st.mailbox_count = 2;

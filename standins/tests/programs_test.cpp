@@ -208,6 +208,15 @@ TEST_F(TransferSectionTest, BackFromTheArchiveViewerTheCallerQuitsToMain) {
   }
 }
 
+TEST_F(TransferSectionTest, ACallerWhoseTimeIsUpIsLoggedOffAtTheSectionPrompt) {
+  s.st.minutes_before = 61;  // the day's 60 minutes were used on an earlier call
+  keys({"C", "MINE.ZIP\r"});
+  Left left = run(standins::transfer_section);
+  EXPECT_EQ(left.hang_up, HangUpEntry::Goodbye);
+  EXPECT_TRUE(shown("Daily time limit exceeded!"));
+  EXPECT_FALSE(shown("Transfer section")) << "no prompt after the limit";
+}
+
 TEST_F(TransferSectionTest, ACallerWithoutSectionsIsTurnedAway) {
   for (int access : {0, -1}) {
     SCOPED_TRACE(access);

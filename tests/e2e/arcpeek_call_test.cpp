@@ -4,7 +4,9 @@
 // does not send but still accounts from the driver's log.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/process.h"
 #include "tests/harness/scenario.h"
@@ -71,6 +73,25 @@ TEST_F(ArcpeekScenario, CallerViewsAMemberAndGoesBackThroughTheTransferSection) 
   EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
   EXPECT_EQ(board.read_file("TMP"), "");
   EXPECT_EQ(board.read_file("ERROR.LOG"), "");
+}
+
+// A member of two minutes a day who lingers in the viewer is logged off as
+// soon as it hands him back to the transfer section, before its prompt.
+TEST_F(ArcpeekScenario, ACallerWhoseTimeRanOutInTheViewerIsLoggedOffBackInTheTransferSection) {
+  write_user_file(board, {{.name = "John Smith", .password = "SECRET", .message_level = "1", .daily_minutes = "2"}});
+  auto caller = Caller::dial(board.telnet_port());
+  const auto dialled = std::chrono::steady_clock::now();
+  log_on_to_main_menu(*caller, "John Smith;secret");
+  into_the_archive(*caller);
+  answer(*caller, "[V]iew, [E]xtract, or [Q]uit? > ", "V");
+  answer(*caller, "Select file to view by name > ", "readme.txt\r");
+  ASSERT_TRUE(caller->expect("Want to view another?  (N/y/abort) > "));
+  // Three minutes of the board's clock at five times the speed.
+  std::this_thread::sleep_until(dialled + std::chrono::seconds(36));
+  caller->type("N");
+  EXPECT_TRUE(caller->expect("Daily time limit exceeded!", 20));
+  EXPECT_TRUE(caller->hung_up(30)) << "no prompt after the limit";
+  EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
 }
 
 TEST_F(ArcpeekScenario, ALineDroppedInsideTheViewerKeepsTheCallersPaging) {

@@ -68,6 +68,16 @@ TEST_F(MidnightScenario, CallAcrossMidnightRunsTheDailyEvent) {
   EXPECT_EQ("ran\n", board.read_file("EVENTRAN.TXT"));
   EXPECT_EQ("", board.read_file("ERROR.LOG"));
   EXPECT_EQ(1, lines_starting(board.read_file("CALLER.LOG"), "John Smith  "));
+  // The record is dated the new day and holds only that day's minutes: the
+  // minutes before midnight do not shorten the next call of the day.
+  const std::string log_line = line_of(board.read_file("CALLER.LOG"), 1);
+  ASSERT_GE(log_line.size(), 51u);
+  ASSERT_EQ("00:", log_line.substr(46, 3)) << log_line;
+  const int minutes_after_midnight = std::stoi(log_line.substr(49, 2));
+  const auto record = file_record(board.read_file("USERFILE.DAT"), 1);
+  ASSERT_GE(record.size(), 18u);
+  EXPECT_EQ("28 Dec 26", record[11]);
+  EXPECT_LE(std::stoi(record[17]), minutes_after_midnight + 1) << log_line;
 }
 
 // TARNWAVE started seconds before midnight: the day it started in gets its

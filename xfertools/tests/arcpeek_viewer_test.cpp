@@ -128,6 +128,17 @@ TEST_F(ArcpeekViewerTest, ALineLostInsideKeepsTheCallersPagingChoice) {
   }
 }
 
+// Each round of the viewer is a prompt of the call: a caller whose time is
+// up is logged off there, not given one member after another.
+TEST_F(ArcpeekViewerTest, ACallerWhoseTimeIsUpIsLoggedOffBeforeTheNextListing) {
+  make_archive({{"README.DOC", "First line of the text\r\n"}});
+  s.st.minutes_before = s.st.time_limit + 1;
+  const Outcome o = keys({"V", "readme.doc\r", "N"});
+  EXPECT_TRUE(o.hang_up(HangUpEntry::Goodbye));
+  EXPECT_NE(saw().find("Daily time limit exceeded!"), std::string::npos);
+  EXPECT_EQ(saw().find("Archive View of"), std::string::npos) << saw();
+}
+
 TEST_F(ArcpeekViewerTest, ViewShowsTheMemberFromItsEighthLineAndRefusesPrograms) {
   make_archive({{"README.DOC", "First line of the text\r\nSecond line\r\n"}, {"README.COM", "MZ"}});
   const Outcome o = keys({"V", "readme.com\r", "V", "readme.doc\r", "N"});
