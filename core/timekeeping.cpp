@@ -9,6 +9,7 @@
 
 #include "core/config_items.h"
 #include "core/errors.h"
+#include "core/hangup.h"
 #include "core/output.h"
 #include "core/records.h"
 #include "core/stats.h"
@@ -220,6 +221,11 @@ void check_time_limit(Session& s) {
     st.time_exceeded = TRUE_FLAG;
     st.orderly_logoff = 1;
   }
+}
+
+void end_call_if_time_is_up(Session& s) {
+  check_time_limit(s);
+  if (s.st.time_exceeded) end_call(s);
 }
 
 void show_time_left_prefix(Session& s) {

@@ -24,6 +24,9 @@ int compare_yymmdd(long a, long b);
 void update_online_seconds(Session& s);
 void wait_seconds(Session& s, double seconds);
 void check_time_limit(Session& s);
+// Every menu's check at its prompt: the call ends when the caller's daily
+// time is up.
+void end_call_if_time_is_up(Session& s);
 void show_time_left_prefix(Session& s);
 void credit_chat_time(Session& s);
 // The writing of a message is timed from its own start, so that a chat

@@ -140,8 +140,7 @@ void run_mailbox_prompt(Session& s, MailboxView& v) {
     } else {
       print_line(s, CRLF);
     }
-    check_time_limit(s);
-    if (st.time_exceeded) end_call(s);
+    end_call_if_time_is_up(s);
     show_time_left_prefix(s);
     check_page_break(s);
     print_text(s, CRLF + st.prompt_prefix + colour(s, 3) + "E" + colour(s, 12) + "mail " + colour(s, 6) +

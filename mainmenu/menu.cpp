@@ -95,8 +95,7 @@ void run_main_menu_once(Session& s, MainMenu& m) {
   auto& st = s.st;
   main_menu_loop_top(s);
   for (;;) {
-    check_time_limit(s);
-    if (st.time_exceeded) end_call(s);
+    end_call_if_time_is_up(s);
     show_time_left_prefix(s);
     print_text(s, st.crlf + st.prompt_prefix + "MAIN MENU " + colour(s, 6) + prompt_tail(st) + " ");
     read_menu_key(s);

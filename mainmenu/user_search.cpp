@@ -74,8 +74,7 @@ Step search_menu(Session& s, UserSearch& search) {
   auto& st = s.st;
   search = UserSearch{};
   st.line_count = 1;
-  check_time_limit(s);
-  if (st.time_exceeded) end_call(s);
+  end_call_if_time_is_up(s);
   print_line(s, st.crlf + colour(s, 6) + "[A] All User Files" + st.crlf + "[D] Date" + st.crlf +
                     "[N] Name, Address, or City" + st.crlf + "[Q] Quit To Main Menu " + st.crlf);
   prompt(s, "Select Search Criteria ");

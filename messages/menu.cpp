@@ -193,8 +193,7 @@ void message_menu_top(Session& s, MessageArea& m) {
 void run_message_menu(Session& s, MessageArea& m) {
   auto& st = s.st;
   for (;;) {
-    check_time_limit(s);
-    if (st.time_exceeded) end_call(s);
+    end_call_if_time_is_up(s);
     show_time_left_prefix(s);
     print_text(s, st.crlf + st.prompt_prefix + current_base_name(s) + " [" + plain_number(st.current_base) + "] " +
                       colour(s, 6) + prompt_tail(st) + " ");

@@ -59,8 +59,7 @@ ReadStep run_read_prompt(Session& s, MessageArea& m) {
     st.next_message_allowed = FALSE_FLAG;
     flush_input(s);
     show_time_left_prefix(s);
-    check_time_limit(s);
-    if (st.time_exceeded) end_call(s);
+    end_call_if_time_is_up(s);
     print_text(s, st.crlf + st.prompt_prefix + "MESSAGE READ " + colour(s, 6) + prompt_tail(st) + " ");
     read_menu_key(s);
     if (run_requested_chat(s)) continue;

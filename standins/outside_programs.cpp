@@ -187,8 +187,7 @@ void transfer_section(Session& s) {
   }
   show_sections(s);
   for (;;) {
-    check_time_limit(s);
-    if (s.st.time_exceeded) end_call(s);
+    end_call_if_time_is_up(s);
     show_time_left_prefix(s);
     print_text(s, colour(s, 2) + "Transfer section " + colour(s, 6) + prompt_tail(s.st) + " ");
     read_menu_key(s);

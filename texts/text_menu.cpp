@@ -142,8 +142,7 @@ void run_text_menu(Session& s, TextMenu& m) {
 void run_text_menu_once(Session& s, TextMenu& m) {
   auto& st = s.st;
   // The loop top.
-  check_time_limit(s);
-  if (st.time_exceeded) end_call(s);
+  end_call_if_time_is_up(s);
   m.slots.assign(MENU_SLOTS + 1, Text());
   m.main_slot_skipped = m.text_slot_skipped = false;
   m.highest_slot = 0;
@@ -174,8 +173,7 @@ void run_text_menu_once(Session& s, TextMenu& m) {
   st.next_message_allowed = 0;
   flush_input(s);
   show_time_left_prefix(s);
-  check_time_limit(s);
-  if (st.time_exceeded) end_call(s);
+  end_call_if_time_is_up(s);
   show_time_left_prefix(s);
   print_text(s, st.prompt_prefix + "Select File By Letter " + colour(s, 6) + prompt_tail(st) + " ");
   const bool sysop_key = read_noting_sysop_keys(s, read_menu_key);

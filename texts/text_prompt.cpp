@@ -148,8 +148,7 @@ void run_text_prompt(Session& s) {
 
 void run_text_prompt_once(Session& s) {
   auto& st = s.st;
-  check_time_limit(s);
-  if (st.time_exceeded) end_call(s);
+  end_call_if_time_is_up(s);
   show_time_left_prefix(s);
   print_text(s, st.crlf + st.prompt_prefix + "TEXT MENU " + colour(s, 6) + prompt_tail(st) + " ");
 

@@ -80,8 +80,7 @@ void run_booth_once(Session& s, Booth& b) {
   auto& st = s.st;
   booth_loop_top(s, b);
   for (;;) {
-    check_time_limit(s);
-    if (st.time_exceeded) end_call(s);
+    end_call_if_time_is_up(s);
     show_time_left_prefix(s);
     flush_input(s);
     print_text(s, st.crlf + st.prompt_prefix + "VOTING BOOTH " + colour(s, 6) + prompt_tail(st) + " ");

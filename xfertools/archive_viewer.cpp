@@ -165,8 +165,7 @@ void run_archive_viewer(Session& s, ArcPeek& a) {
 }
 
 Next view_archive_once(Session& s, ArcPeek& a) {
-  check_time_limit(s);
-  if (s.st.time_exceeded) end_call(s);
+  end_call_if_time_is_up(s);
   empty_work_dir(s);
   clear_screen(s);
   // Every page pauses in here; the caller's own choice is kept aside.
