@@ -220,6 +220,8 @@ void save_sysop_record_now(Session& s) {
 
 bool is_sysop_session(const Session& s) { return s.st.sysop_session != 0; }
 
+bool caller_is_sysop(const Session& s) { return s.st.caller_name == sysop_name(s.st); }
+
 bool line_may_drive_sysop_tools(const Session& s) {
   return s.st.local_session || is_sysop_session(s) || has_right(s.st.access_word, RIGHT_SYSOP);
 }

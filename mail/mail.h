@@ -27,7 +27,6 @@ Text mail_file_name(const SessionState& st, int owner, int number);
 void delete_mailbox_letters(Session& s, int owner);
 // The caller's own mailbox: 0 for the sysop, else the record number.
 int own_mailbox_number(const Session& s);
-bool caller_is_sysop(const Session& s);
 
 // Counts the mailbox of mailbox_owner into mailbox_count and mailbox_files;
 // a full mailbox (45 letters or more) is archived first.

@@ -59,7 +59,6 @@ void delete_mailbox_letters(Session& s, int owner) {
   files::remove_matching(dir + "\\" + mailbox_number_text(owner) + ".*");
 }
 
-bool caller_is_sysop(const Session& s) { return s.st.caller_name == sysop_name(s.st); }
 
 int own_mailbox_number(const Session& s) { return caller_is_sysop(s) ? 0 : s.st.caller_record_number; }
 

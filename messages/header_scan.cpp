@@ -6,6 +6,7 @@
 #include "core/display.h"
 #include "core/output.h"
 #include "core/records.h"
+#include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "messages/posthall.h"
 #include "messages/posthall_internal.h"
@@ -43,7 +44,7 @@ ReadStep scan_headers_reverse(Session& s, MessageArea&) {
   st.line_count = 0;
   st.high_number = st.high_numbers[static_cast<std::size_t>(st.current_base)];
   st.low_number = std::max(1, st.high_number - st.max_messages);
-  const bool show_dates = !in_alias_base(s) || st.caller_name == sysop_name(st);
+  const bool show_dates = !in_alias_base(s) || caller_is_sysop(s);
   for (;;) {
     check_page_break(s);
     st.last_error = 0;

@@ -213,7 +213,7 @@ ReadStep show_message(Session& s, MessageArea& m) {
   st.reference_number = reference_number_of("Subj: " + subject);
   st.mail_subject = reply_subject(subject);
 
-  const bool hide_dates = in_alias_base(s) && st.caller_name != sysop_name(st);
+  const bool hide_dates = in_alias_base(s) && !caller_is_sysop(s);
   while (next < lines.size() && !st.output_aborted && !st.next_message_pressed) {
     const Text& body = lines[next++];
     if (hide_dates && body.compare(0, 4, "Date") == 0) continue;

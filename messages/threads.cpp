@@ -92,7 +92,7 @@ void delete_own_message(Session& s, MessageArea&) {
 
 void delete_or_privatise_message(Session& s, MessageArea&) {
   auto& st = s.st;
-  if (st.caller_name == sysop_name(st)) {
+  if (caller_is_sysop(s)) {
     if (ask_yes_no(s, st.crlf + colour(s, 3) + "Delete this" + " Message" + " permanently" + st.no_yes_suffix,
                    false)) {
       delete_shown_message(s);
