@@ -4,21 +4,27 @@
 BUILD := build
 BOARD := board
 
-.PHONY: run test build programs deps board bench clean
+.PHONY: run test build configure programs deps board bench clean
 
 deps:
 	@bash scripts/setup-deps.sh
 
-build: deps
+# A build directory made by an older checkout with another generator is
+# made again rather than refused.
+configure: deps
+	@if [ -f $(BUILD)/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$$' $(BUILD)/CMakeCache.txt; then \
+	  rm -rf $(BUILD); \
+	fi
 	@cmake --preset default >/dev/null
+
+build: configure
 	@cmake --build --preset default
 
 test: build
-	@ctest --preset default
+	@ctest --preset default -j $(shell nproc)
 
 # Only the programs and stand-ins that go into the board directory.
-programs: deps
-	@cmake --preset default >/dev/null
+programs: configure
 	@cmake --build --preset default --target board_programs
 
 board: programs

@@ -28,7 +28,7 @@ function(board_tests)
   if(BT_SERIAL)
     set(serial TRUE)
   endif()
-  gtest_discover_tests(${BT_NAME} DISCOVERY_TIMEOUT 30
+  gtest_discover_tests(${BT_NAME} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 120 PROCESSORS ${BT_PROCESSORS} RUN_SERIAL ${serial})
 endfunction()
 

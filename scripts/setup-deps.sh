@@ -2,7 +2,8 @@
 # Installs the Debian packages the board needs to build, test and run.
 set -euo pipefail
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libtelnet-dev libzip-dev libcrypt-dev libncurses-dev lrzsz faketime telnet)
+          libtelnet-dev libzip-dev libcrypt-dev libncurses-dev lrzsz faketime telnet
+          ninja-build)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
