@@ -236,8 +236,9 @@ void show_status_line(Session& s) {
   if (st.caller_name.empty()) st.caller_name = "Unknown";
   Text phone = st.caller_lines[7];
   if (!st.caller_lines[6].empty()) phone = st.caller_lines[6] + "-" + st.caller_lines[7];
-  Text line = st.caller_name + " : " + st.caller_lines[3] + ", " + st.caller_lines[4] + " : " + phone +
-              " : " + st.today;
+  // The fields come from the caller's record, as the file holds them.
+  Text line = screen_safe_text(st.caller_name + " : " + st.caller_lines[3] + ", " + st.caller_lines[4] + " : " +
+                               phone + " : " + st.today);
   if (st.chat_requested) line = "!CHAT! " + line;
   Text pad(static_cast<std::size_t>(centre_pad_for(line.size())), ' ');
   line = (pad + line + pad).substr(0, 80);

@@ -71,6 +71,9 @@ TEST_F(IoTest, StatusLineCases) {
       {"", "Springfield", "IL", "", "Keyboard", 0,
        std::string(16, ' ') + "Unknown : Springfield, IL : Keyboard : 27 Dec 26" + std::string(16, ' ')},
       {"ANN", "C", "S", "", "1", 1, std::string(24, ' ') + "!CHAT! ANN : C, S : 1 : 27 Dec 26" + std::string(23, ' ')},
+      // A record's fields as the file holds them: nothing in them answers.
+      {"EVE\x1b]0;x\x07", "Ro\x1b[6nme", "IT\x1b" "c", "", "1\x1b[0;3J", 0,
+       std::string(25, ' ') + "EVE : Rome, IT : 1 : 27 Dec 26" + std::string(25, ' ')},
       {std::string(70, 'N'), "City", "ST", "", "1", 0,
        (std::string(70, 'N') + " : City, ST : 1 : 27 Dec 26").substr(0, 80)},
   };
