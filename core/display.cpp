@@ -56,6 +56,54 @@ void to_both_unchanged(Session& s, const Text& text) {
   remote_write(s, text + "\r");
 }
 
+using ScreenFilterFn = Text (*)(const Text&);
+
+// One line of scratch_text on both screens through `filter`, with the key
+// checks before and after.
+void show_filtered_line(Session& s, ScreenFilterFn filter) {
+  auto& st = s.st;
+  check_output_keys(s);
+  if (st.next_message_pressed || st.output_aborted) return;
+  const Text shown = filter(st.scratch_text);
+  local_write(s, shown + LOCAL_LINE_END);
+  if (!st.local_session) {
+    remote_write(s, shown + "\r");
+    wait_for_uart(s);
+    check_carrier(s);
+    if (!st.carrier_present) throw HangUpTransfer(HangUpEntry::ModemHangUp);
+  }
+  check_output_keys(s);
+}
+
+// A display file, line by line through `filter`, page by page.
+void show_file_through(Session& s, ScreenFilterFn filter) {
+  auto& st = s.st;
+  st.line_count = 1;
+  st.output_aborted = 0;
+  st.last_error = 0;
+  st.file_name = upper_case_text(st.file_name);
+  print_line(s, colour(s, 6));
+  int error = 0;
+  auto lines = files::read_lines(st.file_name, &error);
+  if (!lines) {
+    // Whatever keeps the file from being opened (missing, a directory, no
+    // permission) is reported as a missing file.
+    st.last_error = error == ERR_BAD_FILE_NAME ? ERR_BAD_FILE_NAME : ERR_FILE_NOT_FOUND;
+    if (st.last_error == ERR_FILE_NOT_FOUND)
+      print_line(s, st.quote_char + st.file_name + st.quote_char + " " + not_found_text(st));
+    else
+      print_line(s, not_found_text(st));
+    st.output_aborted = TRUE_FLAG;
+    return;
+  }
+  for (const Text& line : *lines) {
+    if (st.output_aborted) break;
+    st.scratch_text = line;
+    show_filtered_line(s, filter);
+    if (!st.output_aborted) check_page_break(s);
+  }
+}
+
 }  // namespace
 
 void check_page_break(Session& s) {
@@ -78,20 +126,7 @@ void check_page_break(Session& s) {
   local_write(s, Text(" ") + BS + colour(s, 6));
 }
 
-void show_text_line(Session& s) {
-  auto& st = s.st;
-  check_output_keys(s);
-  if (st.next_message_pressed || st.output_aborted) return;
-  const Text shown = screen_safe_text(st.scratch_text);
-  local_write(s, shown + LOCAL_LINE_END);
-  if (!st.local_session) {
-    remote_write(s, shown + "\r");
-    wait_for_uart(s);
-    check_carrier(s);
-    if (!st.carrier_present) throw HangUpTransfer(HangUpEntry::ModemHangUp);
-  }
-  check_output_keys(s);
-}
+void show_text_line(Session& s) { show_filtered_line(s, screen_safe_text); }
 
 void check_output_keys(Session& s) {
   auto& st = s.st;
@@ -140,32 +175,8 @@ void pause_output(Session& s) {
   wait_for_output_key(s, PAUSE_SECONDS, 0, [](int) { return true; });
 }
 
-void show_text_file(Session& s) {
-  auto& st = s.st;
-  st.line_count = 1;
-  st.output_aborted = 0;
-  st.last_error = 0;
-  st.file_name = upper_case_text(st.file_name);
-  print_line(s, colour(s, 6));
-  int error = 0;
-  auto lines = files::read_lines(st.file_name, &error);
-  if (!lines) {
-    // Whatever keeps the file from being opened (missing, a directory, no
-    // permission) is reported as a missing file.
-    st.last_error = error == ERR_BAD_FILE_NAME ? ERR_BAD_FILE_NAME : ERR_FILE_NOT_FOUND;
-    if (st.last_error == ERR_FILE_NOT_FOUND)
-      print_line(s, st.quote_char + st.file_name + st.quote_char + " " + not_found_text(st));
-    else
-      print_line(s, not_found_text(st));
-    st.output_aborted = TRUE_FLAG;
-    return;
-  }
-  for (const Text& line : *lines) {
-    if (st.output_aborted) break;
-    st.scratch_text = line;
-    show_text_line(s);
-    if (!st.output_aborted) check_page_break(s);
-  }
-}
+void show_text_file(Session& s) { show_file_through(s, display_safe_text); }
+
+void show_caller_text_file(Session& s) { show_file_through(s, screen_safe_text); }
 
 }  // namespace tw

@@ -12,10 +12,17 @@
 namespace tw {
 
 void check_page_break(Session& s);
-void show_text_line(Session& s);   // shows scratch_text
+// Shows scratch_text, a line from callers or from outside (a post, a
+// letter, an archive's member): through screen_safe_text.
+void show_text_line(Session& s);
 void check_output_keys(Session& s);
 void pause_output(Session& s);
-void show_text_file(Session& s);   // shows the DisplayFile named by file_name
+// Shows the DisplayFile named by file_name: the sysop's own screens and
+// texts, through display_safe_text.
+void show_text_file(Session& s);
+// The same for a file whose lines come from callers or from outside (a
+// post, the caller log, a program's output): through screen_safe_text.
+void show_caller_text_file(Session& s);
 
 // Paging that a program sets for its own screens (ARCPEEK pauses at every
 // page). The caller's own choice is kept in saved_auto_pause the first

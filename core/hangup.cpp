@@ -62,7 +62,7 @@ void show_logoff_screen_steps(Session& s) {
     run_ending_step(s, [&] {
       print_line(s, s.st.crlf_twice);
       s.st.file_name = board_file(s, logoff_message_file(s.st));
-      show_text_file(s);
+      show_caller_text_file(s);  // a program's output
     });
   }
   run_ending_step(s, [&] {

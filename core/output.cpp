@@ -2,6 +2,8 @@
 #include "core/output.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 #include "core/config_items.h"
 #include "core/input.h"
@@ -54,16 +56,73 @@ namespace {
 constexpr char ESC = '\x1b';
 constexpr char BEL = '\x07';
 
-// The final bytes of the control sequences a shown text may use: colour,
-// cursor movement, cursor save and restore, erasing in the screen or line.
-bool allowed_csi(const Text& params, char final) {
-  if (Text("mABCDEFGHfsuJK").find(final) == Text::npos) return false;
-  if (params.find_first_not_of("0123456789;") != Text::npos) return false;  // private modes
-  return !(final == 'J' && params == "3");  // the scroll-back is no part of the screen
+enum class FilterLevel { FromCallers, SysopArt };
+
+// One control sequence: ESC [ params intermediates final.
+struct Csi {
+  char prefix = 0;  // a private marker < = > ? before the numbers
+  Text numbers;     // the parameter bytes after it
+  Text intermediates;
+  char final = 0;
+};
+
+// The values of the parameters, an empty one counting as 0.
+std::vector<long> csi_values(const Text& numbers) {
+  std::vector<long> out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t semi = numbers.find(';', from);
+    const Text part = numbers.substr(from, semi == Text::npos ? Text::npos : semi - from);
+    long v = 0;
+    for (char c : part) v = c >= '0' && c <= '9' && v < 100000 ? v * 10 + (c - '0') : v;
+    out.push_back(v);
+    if (semi == Text::npos) return out;
+    from = semi + 1;
+  }
 }
 
-// A string sequence (OSC, DCS, APC, PM, SOS) runs to ST (ESC \) or, for
-// OSC, BEL; its end or the end of the text.
+bool any_value_in(const Csi& c, std::initializer_list<long> refused) {
+  for (long v : csi_values(c.numbers))
+    if (std::find(refused.begin(), refused.end(), v) != refused.end()) return true;
+  return false;
+}
+
+// From callers: colour, cursor movement, cursor save and restore, erasing
+// in the screen or the line; the scroll-back (erase 3) is no part of the
+// screen.
+bool kept_from_callers(const Csi& c) {
+  if (c.prefix != 0 || !c.intermediates.empty()) return false;
+  if (Text("mABCDEFGHfsuJK").find(c.final) == Text::npos) return false;
+  if (c.numbers.find_first_not_of("0123456789;") != Text::npos) return false;
+  return !(c.final == 'J' && any_value_in(c, {3}));
+}
+
+// In the sysop's art everything stays but what makes the terminal answer
+// or takes it over.
+bool kept_in_art(const Csi& c) {
+  // Status reports, identification, terminal parameters, window
+  // operations and reports, and p (resets, mode requests, key reassignment).
+  if (Text("ncxtp").find(c.final) != Text::npos) return false;
+  // The DEC requests, resets, locator reports and page sizes.
+  if (c.intermediates.find_first_of("$&'\"!") != Text::npos) return false;
+  if (c.intermediates == "*" && (c.final == 'y' || c.final == '|')) return false;
+  // xterm's and kitty's keyboard modes and version query.
+  if (c.prefix == '>' || c.prefix == '<') return false;
+  if (c.prefix == '=' && c.final != 'h' && c.final != 'l') return false;
+  if (c.prefix == '?' && (c.final == 'u' || c.final == 'S')) return false;
+  if (c.final == 'h' || c.final == 'l') {
+    // Mouse, focus and paste reports; keyboard lock, local echo, and an
+    // Enter key that sends a line feed too.
+    if (c.prefix == '?' && any_value_in(c, {9, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 1015, 1016, 2004}))
+      return false;
+    if (c.prefix == 0 && any_value_in(c, {2, 12, 20})) return false;
+  }
+  return true;
+}
+
+// A string sequence (OSC, DCS, APC, PM, SOS) runs to ST (ESC \) or BEL;
+// its end or the end of the text. An ESC of anything else ends it as a
+// terminal ends it, and is read again.
 std::size_t skip_string(const Text& text, std::size_t at) {
   for (; at < text.size(); ++at) {
     if (text[at] == BEL) return at + 1;
@@ -72,15 +131,19 @@ std::size_t skip_string(const Text& text, std::size_t at) {
   return at;
 }
 
-}  // namespace
+bool is_intermediate(char c) { return c >= 0x20 && c <= 0x2F; }
 
-Text screen_safe_text(const Text& text) {
+// A sequence cut short (by the end of the text or by a control inside it,
+// which a terminal would act on and then read on) never passes: the bytes
+// read so far go, the rest is read again as text.
+Text filter_for_screen(const Text& text, FilterLevel level) {
+  const bool art = level == FilterLevel::SysopArt;
   Text out;
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
-    if (c == '\x05' || c == '\x0e' || c == '\x0f') {  // ENQ asks for the answer-back; SO and SI
+    if (!art && (c == '\x05' || c == '\x0e' || c == '\x0f')) {  // ENQ asks for the answer-back; SO and SI
       ++i;
       continue;
     }
@@ -93,32 +156,52 @@ Text screen_safe_text(const Text& text) {
     const char kind = text[i + 1];
     if (kind == '[') {
       std::size_t j = i + 2;
+      Csi csi;
+      if (j < text.size() && text[j] >= '<' && text[j] <= '?') csi.prefix = text[j++];
+      const std::size_t numbers_at = j;
       while (j < text.size() && text[j] >= 0x30 && text[j] <= 0x3F) ++j;
-      const Text params = text.substr(i + 2, j - i - 2);
-      bool intermediates = false;
-      while (j < text.size() && text[j] >= 0x20 && text[j] <= 0x2F) {
-        intermediates = true;
-        ++j;
+      csi.numbers = text.substr(numbers_at, j - numbers_at);
+      const std::size_t intermediates_at = j;
+      while (j < text.size() && is_intermediate(text[j])) ++j;
+      csi.intermediates = text.substr(intermediates_at, j - intermediates_at);
+      if (j >= text.size()) break;
+      csi.final = text[j];
+      if (csi.final < 0x40 || csi.final > 0x7E) {
+        i = j;
+        continue;
       }
-      if (j >= text.size()) break;  // cut short: nothing of it
-      const char final = text[j];
-      if (final >= 0x40 && final <= 0x7E && !intermediates && allowed_csi(params, final))
-        out.append(text, i, j + 1 - i);
-      i = (final >= 0x40 && final <= 0x7E) ? j + 1 : j;
+      if (art ? kept_in_art(csi) : kept_from_callers(csi)) out.append(text, i, j + 1 - i);
+      i = j + 1;
       continue;
     }
     if (kind == ']' || kind == 'P' || kind == '_' || kind == '^' || kind == 'X') {
       i = skip_string(text, i + 2);
       continue;
     }
-    // Any other escape (reset, identification, character sets, modes):
-    // its intermediates and final byte go with it.
+    // Any other escape, with its intermediates and final byte: from
+    // callers none passes; in art all but the full reset, the terminal's
+    // identification and a change of its coding system.
     std::size_t j = i + 1;
-    while (j < text.size() && text[j] >= 0x20 && text[j] <= 0x2F) ++j;
-    i = j < text.size() ? j + 1 : j;
+    while (j < text.size() && is_intermediate(text[j])) ++j;
+    if (j >= text.size()) break;
+    const char final = text[j];
+    if (final < 0x30 || final > 0x7E) {
+      i = j;
+      continue;
+    }
+    const Text intermediates = text.substr(i + 1, j - i - 1);
+    if (art && final != 'c' && final != 'Z' && intermediates.find('%') == Text::npos)
+      out.append(text, i, j + 1 - i);
+    i = j + 1;
   }
   return out;
 }
+
+}  // namespace
+
+Text screen_safe_text(const Text& text) { return filter_for_screen(text, FilterLevel::FromCallers); }
+
+Text display_safe_text(const Text& text) { return filter_for_screen(text, FilterLevel::SysopArt); }
 
 void print_text(Session& s, const Text& text) {
   local_write(s, text);
@@ -153,8 +236,9 @@ void show_status_line(Session& s) {
   if (st.caller_name.empty()) st.caller_name = "Unknown";
   Text phone = st.caller_lines[7];
   if (!st.caller_lines[6].empty()) phone = st.caller_lines[6] + "-" + st.caller_lines[7];
-  Text line = st.caller_name + " : " + st.caller_lines[3] + ", " + st.caller_lines[4] + " : " + phone +
-              " : " + st.today;
+  // The fields come from the caller's record, as the file holds them.
+  Text line = screen_safe_text(st.caller_name + " : " + st.caller_lines[3] + ", " + st.caller_lines[4] + " : " +
+                               phone + " : " + st.today);
   if (st.chat_requested) line = "!CHAT! " + line;
   Text pad(static_cast<std::size_t>(centre_pad_for(line.size())), ' ');
   line = (pad + line + pad).substr(0, 80);

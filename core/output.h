@@ -33,12 +33,22 @@ const Text& colour(const Session& s, int k);
 void local_write(Session& s, const Text& bytes);
 void remote_write(Session& s, const Text& bytes);
 
-// Text from a file (a display file, an archive's member or listing) as it
-// may reach a terminal: colour, cursor movement and erasing on the screen
-// pass; every other escape sequence (window titles and other OSC strings,
-// DCS, status and identification requests, modes, resets) and the
-// answer-back and character-set controls are taken out.
+// Two levels of one screen filter. Neither touches the board's CP437
+// characters (bytes 128-255) nor the plain controls.
+//
+// screen_safe_text: text that comes from callers or from outside (posts,
+// letters and their headers, archive lines, the fields of the board's data
+// files). Colour, cursor movement and erasing on the screen pass; every
+// other escape sequence (window titles and other OSC strings, DCS, status
+// and identification requests, modes, resets, the scroll-back erase) and
+// the answer-back and character-set controls are taken out.
 Text screen_safe_text(const Text& text);
+// display_safe_text: the sysop's own display files and texts. Only what
+// makes a terminal answer or takes it over goes (status, identification
+// and window requests, mouse and paste reports, keyboard locks and
+// reprogramming, OSC, DCS, APC, PM, SOS, resets); the rest of the art,
+// its bytes 5, 14 and 15 (club, note and sun glyphs) included, stays.
+Text display_safe_text(const Text& text);
 
 // The line end on the local console.
 inline constexpr const char* LOCAL_LINE_END = "\r\n";

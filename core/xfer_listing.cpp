@@ -67,9 +67,11 @@ bool list_section(Session& s) {
     check_output_keys(s);
     if (st.output_aborted) return true;
 
+    // An uploader wrote the description: it reaches the screens filtered,
+    // and the search looks in what the caller sees.
     const std::vector<Text> lines = directory_line_texts(rec, st.loop_index);
-    Text text = lines[0];
-    for (std::size_t i = 1; i < lines.size(); ++i) text += st.crlf + lines[i];
+    Text text = screen_safe_text(lines[0]);
+    for (std::size_t i = 1; i < lines.size(); ++i) text += st.crlf + screen_safe_text(lines[i]);
     if (s.search_mode) {
       const std::size_t at = upper_case_text(text).find(st.file_name);
       if (at == Text::npos) continue;

@@ -143,7 +143,7 @@ void answer_call(Session& s, Tarnwave& tw) {
     if (upper_case_text(trim_and_squeeze(logon_message_program(s.st))) != "NO") {
       clear_screen(s);
       s.st.file_name = board_file(s, logon_message_file(s.st));
-      show_text_file(s);
+      show_caller_text_file(s);  // a program's output
     }
     wait_seconds(s, 7);
     clear_screen(s);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <span>
+#include <vector>
 
 #include "core/config_items.h"
 #include "core/control.h"
@@ -71,7 +72,9 @@ Text usage_text(double minutes, double seconds_since_midnight) {
 
 void draw_waiting_box(Session& s, Tarnwave& tw) {
   const Text& E = s.st.esc_bracket;
-  const auto& L = s.st.status_texts;
+  // STATUS.LOG as the file holds it: the last caller's name among it.
+  std::vector<Text> L;
+  for (const Text& t : s.st.status_texts) L.push_back(screen_safe_text(t));
   clear_screen(s);
   local_write(s, E + std::to_string(tw.box_row) + ";1H" + s.st.crlf);
   update_online_seconds(s);

@@ -17,6 +17,9 @@ bool names_the_sysop(const Session& s, const Text& typed);
 // mailbox_owner and mail_recipient (the stored name) are set, and
 // name_was_partial tells whether the name given was shorter.
 bool find_mail_recipient(Session& s);
+// mail_recipient as the screens show it: a stored name comes from a record
+// or a letter as the file holds it.
+Text shown_recipient(const Session& s);
 // Line 12 of the owner's record (SYSOPUF.DAT for 0000).
 Text last_call_date(Session& s, int owner);
 // "<name> last called on <date> and has N message(s)."

@@ -48,9 +48,10 @@ Text labelled_value(const std::vector<Text>& lines, int n, const Text& label) {
 
 // The listing keeps each header line from its character 6 (the blank
 // after the label).
+// A header line's text after its label, as the caller sees it.
 Text kept_part(const std::vector<Text>& lines, int n) {
   const Text line = line_of(lines, n);
-  return line.size() > 5 ? line.substr(5) : Text();
+  return line.size() > 5 ? screen_safe_text(line.substr(5)) : Text();
 }
 
 Text fit(Text t, std::size_t width) {
@@ -120,10 +121,11 @@ void list_mailbox(Session& s) {
   print_line(s, rule_line(s));
   for (int i = 1; i <= count; ++i) {
     const Text& line = st.mailbox_list_lines[at(i)];
+    // A cut through a colour of the subject leaves no sequence open.
     if (st.mail_marked[at(i)])
-      print_line(s, line.substr(0, 68) + colour(s, 3) + " *DELETED* " + colour(s, 2));
+      print_line(s, screen_safe_text(line.substr(0, 68)) + colour(s, 3) + " *DELETED* " + colour(s, 2));
     else
-      print_line(s, line.substr(0, 79));
+      print_line(s, screen_safe_text(line.substr(0, 79)));
     check_page_break(s);
   }
   print_line(s, rule_line(s));
@@ -223,7 +225,7 @@ void show_email(Session& s, MailboxView& v) {
   print_line(s, CRLF + colour(s, 5) + "Email #" + number_as_printed(n) + " of" + number_as_printed(st.mailbox_total) +
                     CRLF + colour(s, 3));
   // The header as far as the sender, without paging.
-  for (int i = 1; i <= 2 && at(i) <= lines.size(); ++i) print_line(s, lines[at(i - 1)]);
+  for (int i = 1; i <= 2 && at(i) <= lines.size(); ++i) print_line(s, screen_safe_text(lines[at(i - 1)]));
   st.output_aborted = 0;
   st.mail_recipient = labelled_value(lines, 2, "From");
   st.mail_subject = labelled_value(lines, 3, "Subj");
@@ -300,11 +302,11 @@ void forward_email(Session& s, MailboxView& v) {
         return;
       }
       if (!find_mail_recipient(s)) {
-        print_line(s, CRLF + colour(s, 1) + st.mail_recipient + " not in userfile.");
+        print_line(s, CRLF + colour(s, 1) + shown_recipient(s) + " not in userfile.");
         return;
       }
       if (st.name_was_partial) {
-        print_text(s, CRLF + colour(s, 6) + "Forward EMAIL to " + st.mail_recipient + st.yes_no_suffix);
+        print_text(s, CRLF + colour(s, 6) + "Forward EMAIL to " + shown_recipient(s) + st.yes_no_suffix);
         st.default_yes = TRUE_FLAG;
         read_yes_no_abort(s);
         if (!st.answer_yes) return;

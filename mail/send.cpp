@@ -98,6 +98,8 @@ bool find_mail_recipient(Session& s) {
   return true;
 }
 
+Text shown_recipient(const Session& s) { return screen_safe_text(s.st.mail_recipient); }
+
 Text last_call_date(Session& s, int owner) {
   UserRecord rec;
   if (owner == 0) {
@@ -112,7 +114,7 @@ Text last_call_date(Session& s, int owner) {
 void show_last_call(Session& s, int colour_number) {
   const Text date = last_call_date(s, s.mailbox_owner);
   const int count = s.st.mailbox_count;
-  print_text(s, CRLF + colour(s, colour_number) + s.st.mail_recipient + " last called on " + date + " and has" +
+  print_text(s, CRLF + colour(s, colour_number) + shown_recipient(s) + " last called on " + screen_safe_text(date) + " and has" +
                     number_as_printed(count) + " message");
   if (count != 1) print_text(s, "s");
   print_line(s, "." + CRLF);
@@ -120,7 +122,7 @@ void show_last_call(Session& s, int colour_number) {
 
 bool refuse_full_mailbox(Session& s) {
   if (s.st.mailbox_count < MAILBOX_TABLE_LETTERS) return false;
-  print_line(s, CRLF + colour(s, 1) + s.st.mail_recipient + "'s mailbox is full.");
+  print_line(s, CRLF + colour(s, 1) + shown_recipient(s) + "'s mailbox is full.");
   return true;
 }
 
@@ -156,11 +158,11 @@ void send_email(Session& s) {
       }
     }
     if (!find_mail_recipient(s)) {
-      print_line(s, CRLF + colour(s, 1) + st.mail_recipient + " not in userfile.");
+      print_line(s, CRLF + colour(s, 1) + shown_recipient(s) + " not in userfile.");
       return;
     }
     if (!st.name_was_partial) break;
-    print_text(s, CRLF + colour(s, 6) + "Send EMAIL to " + st.mail_recipient + st.yes_no_suffix);
+    print_text(s, CRLF + colour(s, 6) + "Send EMAIL to " + shown_recipient(s) + st.yes_no_suffix);
     st.default_yes = TRUE_FLAG;
     read_yes_no_abort(s);
     if (st.answer_yes) break;
@@ -169,7 +171,7 @@ void send_email(Session& s) {
   }
 
   const bool feedback = st.mail_recipient == sysop_name(st);
-  print_text(s, CRLF + colour(s, 6) + "Checking " + st.mail_recipient + "'s mailbox... ");
+  print_text(s, CRLF + colour(s, 6) + "Checking " + shown_recipient(s) + "'s mailbox... ");
   count_mailbox(s);
   print_line(s, "");
   show_last_call(s, 3);
@@ -177,10 +179,10 @@ void send_email(Session& s) {
 
   // Header and subject; No at "Correct" shows them again.
   for (;;) {
-    print_text(s, CRLF + colour(s, 7) + st.header_labels[0] + st.mail_recipient + CRLF + st.header_labels[1] +
+    print_text(s, CRLF + colour(s, 7) + st.header_labels[0] + shown_recipient(s) + CRLF + st.header_labels[1] +
                       st.caller_name + CRLF + st.header_labels[2]);
     Text subject = default_subject(st);
-    if (reply_mode) subject = st.mail_subject;
+    if (reply_mode) subject = screen_safe_text(st.mail_subject);  // as the letter or post held it
     if (s.mailbox_owner == 0 && !reply_mode && subject.empty()) subject = "Feedback";
     if (st.new_caller) subject = new_caller_subject(st);
     st.input_default = subject;

@@ -47,7 +47,7 @@ void show_caller_log(Session& s) {
                     "On/Off       Date    Baud  Mins");
   print_text(s, colour(s, 13) + rule_text(s, 75) + colour(s, 6));
   st.file_name = board_file(s, "CALLER.LOG");
-  show_text_file(s);
+  show_caller_text_file(s);  // callers' names and cities
 }
 
 void pad_left_column(Session& s) {
@@ -76,9 +76,13 @@ void show_user_and_system_stats(Session& s) {
   print_line(s, st.crlf + colour(s, 3) + "Your User Stats: " + Text(24, ' ') + colour(s, 6) + st.today +
                     " System Stat's: " + colour(s, 6) + st.crlf);
 
-  auto system = [&](int k) { return st.stat_labels[static_cast<std::size_t>(k)] + st.status_texts[static_cast<std::size_t>(k)]; };
-  stats_row(s, "From      : " + L[3] + ", " + L[4], system(2));
-  for (int k = 12; k <= 17; ++k) stats_row(s, labels[static_cast<std::size_t>(k)] + L[static_cast<std::size_t>(k)], system(k - 9));
+  // STATUS.LOG and the caller's record as their files hold them.
+  auto system = [&](int k) {
+    return st.stat_labels[static_cast<std::size_t>(k)] + screen_safe_text(st.status_texts[static_cast<std::size_t>(k)]);
+  };
+  stats_row(s, screen_safe_text("From      : " + L[3] + ", " + L[4]), system(2));
+  for (int k = 12; k <= 17; ++k)
+    stats_row(s, labels[static_cast<std::size_t>(k)] + screen_safe_text(L[static_cast<std::size_t>(k)]), system(k - 9));
 
   show_online_clock(s);
   const long call_minutes = text_value(st.clock_minutes);

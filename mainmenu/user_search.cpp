@@ -170,13 +170,12 @@ void list_user_file(Session& s, UserSearch& search) {
 }
 
 bool list_user_match(Session& s, UserSearch& search) {
-  const auto& W = s.st.work_lines;
-  const Text& name = W[1];
-  const Text& city = W[3];
-  const Text& state = W[4];
+  // The record's fields as the file holds them, measured as shown.
+  const auto field = [&](int k) { return screen_safe_text(s.st.work_lines[static_cast<std::size_t>(k)]); };
+  const Text name = field(1), city = field(3), state = field(4), posts = field(14), reads = field(15);
   print_line(s, colour(s, 2) + blanks(5) + name + blanks(21 - length(name)) + city + "/" + state +
-                    blanks(23 - length(city) - length(state)) + W[12] + blanks(7 - length(W[14])) + W[14] +
-                    blanks(7 - length(W[15])) + W[15]);
+                    blanks(23 - length(city) - length(state)) + field(12) + blanks(7 - length(posts)) + posts +
+                    blanks(7 - length(reads)) + reads);
   ++search.matches;
   check_page_break(s);
   check_output_keys(s);

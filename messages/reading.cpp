@@ -196,7 +196,7 @@ ReadStep show_message(Session& s, MessageArea& m) {
   std::size_t next = 0;
   while (next < lines.size()) {
     const Text& line = lines[next++];
-    print_line(s, line);
+    print_line(s, screen_safe_text(line));
     if (line.compare(0, 6, "From: ") == 0) break;
   }
   // Sender and subject come only from their labelled lines: an addressee
@@ -208,7 +208,7 @@ ReadStep show_message(Session& s, MessageArea& m) {
 
   const bool has_subject = next < lines.size();
   const Text subject_line = has_subject ? lines[next++] : Text();
-  if (has_subject) print_line(s, subject_line);
+  if (has_subject) print_line(s, screen_safe_text(subject_line));
   const Text subject = header_value(lines, "Subj: ");
   st.reference_number = reference_number_of("Subj: " + subject);
   st.mail_subject = reply_subject(subject);

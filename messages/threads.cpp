@@ -72,7 +72,7 @@ void read_thread(Session& s, MessageArea& m) {
     print_text(s, st.crlf + "Read thread - Message # " + n);
     print_line(s, "");
     st.file_name = message_path(s, st.current_base, static_cast<int>(text_value(n)));
-    show_text_file(s);
+    show_caller_text_file(s);
     const auto hash = st.reply_list.find('#');
     st.reply_list_start = hash == Text::npos ? 0 : static_cast<int>(hash) + 1;
     if (st.reply_list_start == 0) break;

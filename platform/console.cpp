@@ -64,6 +64,17 @@ int cp437_of(char32_t cp) {
 
 bool csi_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
 
+// The glyphs of the control bytes that the sysop's art uses as characters:
+// club, note and sun.
+const char* art_glyph(unsigned char c) {
+  switch (c) {
+    case 0x05: return "\u2663";
+    case 0x0E: return "\u266B";
+    case 0x0F: return "\u263C";
+    default: return nullptr;
+  }
+}
+
 int first_param(const std::string& params, int fallback) {
   int v = std::atoi(params.c_str());
   return v > 0 ? v : fallback;
@@ -318,6 +329,10 @@ std::string ScreenFilter::feed(std::string_view bytes) {
           out.push_back(ch);
         } else if (c >= 128 && utf8_) {
           out += cp437_to_utf8(c);
+        } else if (const char* glyph = art_glyph(c)) {
+          // The sysop's art holds them as glyphs; as bytes they would make
+          // the terminal answer (ENQ) or change its character set (SO, SI).
+          if (utf8_) out += glyph;
         } else {
           out.push_back(ch);
         }
@@ -370,9 +385,10 @@ void ColumnTracker::feed(std::string_view bytes) {
       case '\b': column_ = std::max(1, column_ - 1); break;
       case '\t': column_ = std::min(80, ((column_ - 1) / 8 + 1) * 8 + 1); break;
       default:
-        // Control bytes move nothing; every other byte is a glyph on the
-        // 80-column screen, which wraps to the next line.
-        if (c >= 32 && c != 127 && ++column_ > 80) column_ = 1;
+        // Control bytes move nothing; every other byte (and the art's
+        // club, note and sun) is a glyph on the 80-column screen, which
+        // wraps to the next line.
+        if (((c >= 32 && c != 127) || art_glyph(c)) && ++column_ > 80) column_ = 1;
         break;
     }
   }

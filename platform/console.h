@@ -54,8 +54,9 @@ class KeyDecoder {
 };
 
 // The board's output as the terminal shows it: CP437 as UTF-8 (when the
-// terminal is UTF-8), ESC sequences passed through, and a clear screen
-// followed by a cursor home, as the DOS console did.
+// terminal is UTF-8), bytes 5, 14 and 15 as the club, note and sun glyphs
+// (left out on any other terminal), ESC sequences passed through, and a
+// clear screen followed by a cursor home, as the DOS console did.
 class ScreenFilter {
  public:
   explicit ScreenFilter(bool utf8 = true) : utf8_(utf8) {}

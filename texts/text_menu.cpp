@@ -41,7 +41,7 @@ Text rule_line(const Session& s) {
 void show_listing_heading(Session& s, const TextMenu& m) {
   const Text& name = m.main_text_menu ? board_name(s.st) : m.sub_menu_title;
   print_line(s, rule_line(s));
-  print_line(s, colour(s, 6) + name + colour(s, 4) + " Text Files");
+  print_line(s, colour(s, 6) + display_safe_text(name) + colour(s, 4) + " Text Files");
   print_line(s, rule_line(s));
   print_line(s, colour(s, 3) + "Sel File     Size   Description" + Text(39, ' ') + "Reads");
   print_line(s, rule_line(s));
@@ -65,7 +65,8 @@ void fill_slots(Session& s, TextMenu& m, const std::vector<Text>& lines) {
     // A menu that is not listed shows nothing, so it counts no lines
     // towards the more-prompt either.
     if (m.show_listing) {
-      if (slot >= FIRST_ITEM_SLOT) print_line(s, colour(s, 2) + line.substr(0, MENU_SHOWN_WIDTH));
+      // The sysop's own line, cut to its width: no sequence is left open.
+      if (slot >= FIRST_ITEM_SLOT) print_line(s, colour(s, 2) + display_safe_text(line.substr(0, MENU_SHOWN_WIDTH)));
       check_page_break(s);
     }
   }

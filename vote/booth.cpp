@@ -191,7 +191,7 @@ void list_ballot_issues(Session& s, Booth& b) {
         if (!st.carrier_present) hang_up(s);
       }
       if (b.show_statistics) print_line(s, rule_line(s));
-      print_line(s, colour(s, 6) + header);
+      print_line(s, colour(s, 6) + display_safe_text(header));  // the sysop's own text
       b.issues_shown += 1;
       if (b.show_statistics && !show_issue_statistics(s, p, lines)) return;
     }

@@ -63,7 +63,7 @@ Text choice_display_line(const Session& s, int choice, const Text& line, long lo
   const Text percent = plain_number(choice_percent(choice_count(line), total));
   const long long pad =
       std::max<long long>(1, 6 - static_cast<long long>(count_text.size()) - static_cast<long long>(percent.size()));
-  return colour(s, 2) + number_as_printed(choice) + ") " + line + Text(static_cast<std::size_t>(pad), ' ') + percent +
+  return colour(s, 2) + number_as_printed(choice) + ") " + display_safe_text(line) + Text(static_cast<std::size_t>(pad), ' ') + percent +
          "%";
 }
 

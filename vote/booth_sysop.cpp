@@ -176,7 +176,7 @@ void show_disk_directory(Session& s) {
   clear_screen(s);
   list_directory(s, args);
   st.file_name = kListingFile;
-  show_text_file(s);
+  show_caller_text_file(s);  // the names of files callers may have sent
   (void)files::remove_file(kListingFile);
   show_status_line(s);
   st.file_name = filespec;

@@ -184,7 +184,7 @@ void list_archive(Session& s, ArcPeek& a) {
   a.listing_started = false;
   a.column = 0;
   st.line_count = 0;
-  print_line(s, colour(s, 6) + "Archive View of " + st.transfer_lines[1] + st.crlf);
+  print_line(s, colour(s, 6) + "Archive View of " + screen_safe_text(st.transfer_lines[1]) + st.crlf);
   const Text heading = "Name" + Text(13, ' ') + "Date" + Text(6, ' ') + "Length";
   print_line(s, colour(s, 3) + heading + "     " + heading);
   print_line(s, colour(s, 4) + rule(s) + "     " + rule(s));

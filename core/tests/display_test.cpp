@@ -1,6 +1,9 @@
 // Paged output and display files.
 #include "core/display.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "core/control.h"
 #include "core/tests/io_test_support.h"
 
@@ -161,6 +164,37 @@ TEST_F(DisplayFileTest, ShowsEveryLineUnchangedOnBothSides) {
   EXPECT_EQ(s.st.file_name, upper_path("menu"));
   EXPECT_EQ(line.sent, "\r\none\r\ntwo\r\nthree\r\n");
   EXPECT_EQ(console.output, "\r\none\r\ntwo\r\nthree\r\n");
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(BOARD_SOURCE_DIR) + "/core/tests/fixtures/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The sysop's art: cursor hidden, wrap on, a line inserted, a scroll, and
+// the club, note and sun glyphs (bytes 5, 14, 15) among its CP437 boxes.
+TEST_F(DisplayFileTest, TheSysopsArtReachesBothSidesByteForByte) {
+  const std::string art = fixture("SUNSET.ANS");
+  for (const char* used : {"\x1b[?25l", "\x1b[?7h", "\x1b[L", "\x1b[S", "\x05", "\x0e", "\x0f"})
+    ASSERT_NE(art.find(used), std::string::npos) << "the fixture uses " << used;
+  dir.write("SUNSET.ANS", art);
+  show("SUNSET.ANS");
+  EXPECT_EQ(line.sent, "\r\n" + art);
+  EXPECT_EQ(console.output, "\r\n" + art);
+}
+
+TEST_F(DisplayFileTest, WhatAnswersOrTakesOverIsTakenOutOfEveryFile) {
+  dir.write("MENU", "Hi\x1b[6n\x1b]0;owned\x07\x1b[c\x1b" "c\x1b[?25l\x05\x1b[0;3J!\r\n");
+  show("menu");
+  EXPECT_EQ(line.sent, "\r\nHi\x1b[?25l\x05\x1b[0;3J!\r\n");
+  EXPECT_EQ(console.output, "\r\nHi\x1b[?25l\x05\x1b[0;3J!\r\n");
+
+  // A file of callers' text (a post, the caller log) gets the whole filter.
+  clear_output();
+  s.st.file_name = dir.file("menu");
+  show_caller_text_file(s);
+  EXPECT_EQ(line.sent, "\r\nHi!\r\n");
+  EXPECT_EQ(console.output, "\r\nHi!\r\n");
 }
 
 TEST_F(DisplayFileTest, UnopenableFilesAreReportedAsNotFound) {

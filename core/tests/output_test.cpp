@@ -71,6 +71,9 @@ TEST_F(IoTest, StatusLineCases) {
       {"", "Springfield", "IL", "", "Keyboard", 0,
        std::string(16, ' ') + "Unknown : Springfield, IL : Keyboard : 27 Dec 26" + std::string(16, ' ')},
       {"ANN", "C", "S", "", "1", 1, std::string(24, ' ') + "!CHAT! ANN : C, S : 1 : 27 Dec 26" + std::string(23, ' ')},
+      // A record's fields as the file holds them: nothing in them answers.
+      {"EVE\x1b]0;x\x07", "Ro\x1b[6nme", "IT\x1b" "c", "", "1\x1b[0;3J", 0,
+       std::string(25, ' ') + "EVE : Rome, IT : 1 : 27 Dec 26" + std::string(25, ' ')},
       {std::string(70, 'N'), "City", "ST", "", "1", 0,
        (std::string(70, 'N') + " : City, ST : 1 : 27 Dec 26").substr(0, 80)},
   };
@@ -184,27 +187,52 @@ TEST_F(IoTest, InvalidCommandDiscardsWaitingInput) {
   EXPECT_TRUE(console.keys.empty());
 }
 
-TEST(ScreenSafeText, PassesColourAndCursorOnlyAndNothingThatAnswers) {
+// Each case through both levels: what reaches a terminal from a caller's
+// text and from the sysop's art.
+TEST(ScreenFilterLevels, TakeOutWhatAnswersAndKeepTheArt) {
   const struct {
     const char* what;
-    std::string in, out;
+    std::string in, from_callers, in_art;
   } cases[] = {
       {"colour, movement, erasing", "\x1b[0;1;31;40mA\x1b[2;5HB\x1b[3CC\x1b[sD\x1b[uE\x1b[2J\x1b[K",
+       "\x1b[0;1;31;40mA\x1b[2;5HB\x1b[3CC\x1b[sD\x1b[uE\x1b[2J\x1b[K",
        "\x1b[0;1;31;40mA\x1b[2;5HB\x1b[3CC\x1b[sD\x1b[uE\x1b[2J\x1b[K"},
-      {"CP437 and plain controls", "\xc9\xcd\xbb\x9b\tx\x08\a", "\xc9\xcd\xbb\x9b\tx\x08\a"},
-      {"window title by BEL", "a\x1b]0;owned\x07" "b", "ab"},
-      {"window title by ST", "a\x1b]2;owned\x1b\\b", "ab"},
-      {"a title never ended", "a\x1b]0;owned", "a"},
-      {"device status request", "a\x1b[6nb\x1b[5n", "ab"},
-      {"identification requests", "a\x1b[c\x1b[>0c\x1bZb", "ab"},
-      {"DCS request", "a\x1bP$qm\x1b\\b", "ab"},
-      {"private modes and window operations", "a\x1b[?1049h\x1b[?25l\x1b[21t\x1b[8;1;1tb", "ab"},
-      {"full reset and character sets", "a\x1b" "c\x1b(0\x0e\x0f" "b", "ab"},
-      {"scroll-back erased", "a\x1b[3Jb", "ab"},
-      {"answer-back", "a\x05" "b", "ab"},
-      {"a sequence cut short", "a\x1b[31", "a"},
+      {"CP437 and plain controls", "\xc9\xcd\xbb\x9b\x9d\xff\tx\x08\a", "\xc9\xcd\xbb\x9b\x9d\xff\tx\x08\a",
+       "\xc9\xcd\xbb\x9b\x9d\xff\tx\x08\a"},
+      {"club, note and sun glyphs", "a\x05\x0e\x0f" "b", "ab", "a\x05\x0e\x0f" "b"},
+      {"cursor hidden, wrap on", "a\x1b[?25l\x1b[?7hb\x1b[?25h", "ab", "a\x1b[?25l\x1b[?7hb\x1b[?25h"},
+      {"lines and characters inserted, deleted", "a\x1b[2L\x1b[M\x1b[3@\x1b[P" "b", "ab",
+       "a\x1b[2L\x1b[M\x1b[3@\x1b[P" "b"},
+      {"scroll region and scrolling", "a\x1b[5;20r\x1b[r\x1b[2S\x1b[T" "b", "ab", "a\x1b[5;20r\x1b[r\x1b[2S\x1b[T" "b"},
+      {"scroll-back erased", "a\x1b[3J\x1b[0;3J\x1b[3;0J\x1b[03J\x1b[2J" "b", "a\x1b[2J" "b",
+       "a\x1b[3J\x1b[0;3J\x1b[3;0J\x1b[03J\x1b[2J" "b"},
+      {"cursor position report", "a\x1b[6n\x1b[5n\x1b[?6n" "b", "ab", "ab"},
+      {"identification requests", "a\x1b[c\x1b[0c\x1b[>c\x1b[>0c\x1b[=c\x1bZ" "b", "ab", "ab"},
+      {"window title by BEL", "a\x1b]0;owned\x07" "b", "ab", "ab"},
+      {"window title by ST", "a\x1b]2;owned\x1b\\b", "ab", "ab"},
+      {"clipboard by OSC 52", "a\x1b]52;c;cm0gLXJmIH4=\x07" "b", "ab", "ab"},
+      {"an OSC never ended", "a\x1b]0;owned", "a", "a"},
+      {"an OSC broken off by another sequence", "a\x1b]0;x\x1b[6n" "b", "ab", "ab"},
+      {"DCS request", "a\x1bP$qm\x1b\\b", "ab", "ab"},
+      {"DCS key programming", "a\x1bP0;1|17/6C73\x1b\\b", "ab", "ab"},
+      {"APC, PM and SOS", "a\x1b_x\x1b\\\x1b^y\x1b\\\x1bXz\x1b\\b", "ab", "ab"},
+      {"full and soft reset", "a\x1b" "c\x1b[!p\x1b[62;1\"p" "b", "ab", "ab"},
+      {"window operations and reports", "a\x1b[21t\x1b[8;1;1t\x1b[x\x1b[?1$p\x1b[>q" "b", "ab", "ab"},
+      {"mouse, focus and paste reports", "a\x1b[?1000h\x1b[?25;1006h\x1b[?1004h\x1b[?2004h" "b", "ab", "ab"},
+      {"keyboard lock, local echo, Enter mode", "a\x1b[2h\x1b[12l\x1b[20h" "b", "ab", "ab"},
+      {"keyboard modes", "a\x1b[>4;2m\x1b[>1u\x1b[?u" "b", "ab", "ab"},
+      {"character sets", "a\x1b(0\x1b)B" "b", "ab", "a\x1b(0\x1b)B" "b"},
+      {"another coding system", "a\x1b%G" "b", "ab", "ab"},
+      {"a sequence cut short", "a\x1b[31", "a", "a"},
+      {"a lone ESC at the end", "a\x1b", "a", "a"},
+      {"a request broken by a line feed", "a\x1b[6\nn", "a\nn", "a\nn"},
+      {"a request broken by an ESC", "a\x1b[6\x1b[cn", "an", "an"},
+      {"an escape broken by a line feed", "a\x1b\nc", "a\nc", "a\nc"},
   };
-  for (const auto& c : cases) EXPECT_EQ(screen_safe_text(c.in), c.out) << c.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(screen_safe_text(c.in), c.from_callers) << c.what;
+    EXPECT_EQ(display_safe_text(c.in), c.in_art) << c.what;
+  }
 }
 
 }  // namespace

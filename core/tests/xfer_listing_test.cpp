@@ -11,6 +11,7 @@ namespace tw {
 namespace {
 
 using Lines = std::vector<Text>;
+using namespace std::string_literals;
 
 Lines record(Text name, Text d1 = "A file", Text uploader = "MARY JONES", Text date = "01 Dec 26", Text d2 = "  ",
              Text d3 = "  ") {
@@ -122,6 +123,24 @@ TEST_F(XferListingTest, PlainListingShowsHeadingRecordsAndLeavesTheCounterPastTh
   // 1 + 5 for the heading + 2 lines of record 1 + 1 of record 2.
   EXPECT_EQ(s.st.line_count, 9);
   EXPECT_EQ(s.st.current_section, 1);
+}
+
+// An uploader writes the description: nothing in it may make the sysop's
+// or a caller's terminal answer or reset, while its CP437 stays.
+TEST_F(XferListingTest, UploadersDescriptionsReachBothScreensFiltered) {
+  s.st.local_session = FALSE_FLAG;
+  write_section(1, {record("EVIL.ZIP", "Cool\x1b]0;owned\x07 \x1b[6ntool\x1b" "c \xdb\xb2", "X", "01 Dec 26",
+                           "more \x1b[0;3Jhere", "\x1bP$qm\x1b\\last")});
+  list_download_directory(s);
+  const Text shown = "1   EVIL.ZIP        1000 01 Dec 26   2 Cool tool \xdb\xb2\r\n" + Text(39, ' ') + "more here\r\n" +
+                     Text(39, ' ') + "last\r\n";
+  EXPECT_TRUE(console.output.ends_with(shown)) << console.output;
+  EXPECT_EQ(console.output.find('\x1b'), Text::npos);
+  // The caller gets the same lines, each embedded LF as NUL.
+  EXPECT_TRUE(line.sent.ends_with("2 Cool tool \xdb\xb2\r\n\0"s + Text(39, ' ') + "more here\r\n\0"s + Text(39, ' ') +
+                                  "last\r\n"))
+      << line.sent;
+  EXPECT_EQ(line.sent.find('\x1b'), Text::npos);
 }
 
 TEST_F(XferListingTest, SectionWithNothingToShowPrintsNoHeading) {

@@ -102,6 +102,20 @@ TEST_F(WaitingScreen, OverlongFiguresNeverMakeNegativePads) {
   EXPECT_NE(std::string::npos, sysop_saw().find(" Waiting for User "));
 }
 
+// The last caller's name comes from STATUS.LOG as the file holds it:
+// nothing in it reaches the sysop's terminal as a request or a reset, and
+// the box keeps its width.
+TEST_F(WaitingScreen, LastCallerReachesTheBoxFiltered) {
+  figures({"27 Dec 26", "Eve\x1b]0;owned\x07 Hack\x1b[6n\x1b" "c", "11:58 am", "12", "1234", "7", "3"});
+  draw_waiting_box(s, tw);
+  const Text v = E + "0;1;33;40m", l = E + "0;1;36;44m";
+  EXPECT_NE(std::string::npos,
+            sysop_saw().find(l + " Last Caller:" + v + "Eve Hack" + Text(20, ' ') + v + "3" + l + ":Today Posts "))
+      << sysop_saw();
+  EXPECT_EQ(std::string::npos, sysop_saw().find("owned"));
+  EXPECT_EQ(std::string::npos, sysop_saw().find("6n"));
+}
+
 TEST_F(WaitingScreen, SysopMailCountStopsAtTheFirstGap) {
   for (const char* n : {"0000.001", "0000.002", "0000.004", "0001.001"}) put(std::string("MAIL/") + n, "x");
   count_sysop_mail(s);

@@ -114,6 +114,22 @@ TEST_F(Mailbox, SubjectAndSenderComeFromTheHeaderLinesOnly) {
   EXPECT_EQ(s.st.mail_subject, "Lunch");
 }
 
+// A letter as the file holds it, in the listing and when read: nothing in
+// its header or text makes a terminal answer or reset.
+TEST_F(Mailbox, LettersReachTheScreenFiltered) {
+  write(letter_path(1, 1),
+        "To  : John\x1b]0;owned\x07 Smith\r\nFrom: Eve\x1b[6n Hack\r\nSubj: Hi\x1b" "c there\x1b[>c\r\n"
+        "Date: 01 Dec 26 @ 10:00 am\r\n \r\nText\x1b[0;3J \x1bP$qm\x1b\\here\r\n");
+  check("1QY");
+  const std::string& out = console.output;
+  EXPECT_NE(out.find(" 1 Eve Hack" + std::string(11, ' ') + " 01 Dec 26  Hi there\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("To  : John Smith\r\nFrom: Eve Hack\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Subj: Hi there\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Text here\r\n"), std::string::npos) << out;
+  for (const char* refused : {"]0;", "[6n", "\x1b" "c", "[>c", "[0;3J", "P$q"})
+    EXPECT_EQ(out.find(refused), std::string::npos) << refused;
+}
+
 TEST_F(Mailbox, GuestSeesTheFirstLetterOnly) {
   log_on("Guest Caller", 5, RIGHT_NO_TIME_LIMIT | 1);
   s.st.auto_pause = 1;

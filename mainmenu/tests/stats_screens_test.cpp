@@ -168,5 +168,15 @@ TEST_F(MainTest, CallerLogHeadingAndFile) {
       << saw();
 }
 
+// CALLER.LOG holds callers' names and cities as they gave them: the log
+// gets the whole filter, not the display files' lighter one.
+TEST_F(MainTest, CallerLogReachesBothScreensFiltered) {
+  put("CALLER.LOG", "Eve\x1b[?25l Hack\x1b[6n      Ro\x1b]0;x\x07me, IT\x1b" "c  11:00/11:20  27 Dec 26  2400   20\r\n");
+  EXPECT_EQ(run([&] { show_caller_log(s); }).kind, Outcome::Returned);
+  const std::string row = "\r\nEve Hack      Rome, IT  11:00/11:20  27 Dec 26  2400   20\r\n";
+  EXPECT_TRUE(saw().ends_with(row)) << saw();
+  EXPECT_TRUE(sysop_saw().ends_with(row)) << sysop_saw();
+}
+
 }  // namespace
 }  // namespace tw::testing

@@ -132,6 +132,17 @@ TEST_F(UserSearchTest, ListingLine) {
   EXPECT_EQ(s.st.scan_record_number, 2);
 }
 
+// A record's fields as the file holds them: the caller and the console
+// get them without what would make a terminal answer, in their columns.
+TEST_F(UserSearchTest, RecordFieldsReachBothScreensFiltered) {
+  members({{"Eve\x1b]0;owned\x07 Hack", "Ro\x1b[6nme\x1b" "c", "15 Mar 92\x1b[0;3J"}});
+  search({"A"});
+  const std::string row = "\r\n     Eve Hack             Rome/OH                 15 Mar 92     12    345\r";
+  EXPECT_NE(saw().find(row), std::string::npos) << saw();
+  EXPECT_NE(sysop_saw().find(row), std::string::npos) << sysop_saw();
+  EXPECT_EQ(saw().find("6n"), std::string::npos);
+}
+
 TEST_F(UserSearchTest, DeletedDamagedAndShortRecords) {
   members({{"Ann Early"}, {"Bob Gone"}, {"Cy Late"}});
   // Record 2 deleted by the sysop tools; record 4 cut short in the file.

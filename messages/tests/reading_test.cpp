@@ -62,6 +62,22 @@ TEST_F(Reading, MessageDisplay) {
   EXPECT_EQ(s.replied_message_file, message_path(s, 1, 5));
 }
 
+// A post's header and body lines as the file holds them: nothing in them
+// makes a terminal answer or reset; their colours and CP437 stay.
+TEST_F(Reading, HeaderAndBodyLinesReachTheScreenFiltered) {
+  set_index({1});
+  put(1, 1, "All\x1b]0;owned\x07", "Eve\x1b[6n Hack", "Hi\x1b[c\x1b" "c there",
+      {"\x1b[0;1;31mRed\x1b[0;3J \xdb\x1bP$qm\x1b\\ok", "tail\x1b[?1000h"});
+  at(1, 1);
+  reading("A", ReadStep::LoopHead);
+  const std::string& out = console.output;
+  EXPECT_NE(out.find("To  : All\r\nFrom: Eve Hack\r\nSubj: Hi there\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[0;1;31mRed \xdbok\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("tail\r\n"), std::string::npos) << out;
+  for (const char* refused : {"]0;", "[6n", "[c", "\x1b" "c", "[0;3J", "P$q", "[?1000h"})
+    EXPECT_EQ(out.find(refused), std::string::npos) << refused;
+}
+
 TEST_F(Reading, SubjectDefaultsKeepTextThatOpensWithAParenthesis) {
   put(1, 1, "All", "Mary Jones", " (note) about", {"x"});
   put(1, 2, "All", "Mary Jones", "Plain subject", {"x"});

@@ -126,6 +126,15 @@ TEST(ScreenFilter, Cp437AsUtf8AndClearScreenHomes) {
   EXPECT_EQ(plain.feed("\xC4\x1b[2J"), "\xC4\x1b[2J\x1b[H");
 }
 
+// The art's club, note and sun are glyphs on the console, never the
+// answer-back request and the character-set shifts they are as bytes.
+TEST(ScreenFilter, ArtGlyphsAmongTheControlBytes) {
+  ScreenFilter f(true);
+  EXPECT_EQ(f.feed("a\x05\x0e\x0f\a\b\t\r\n"), "a\u2663\u266B\u263C\a\b\t\r\n");
+  ScreenFilter plain(false);
+  EXPECT_EQ(plain.feed("a\x05\x0e\x0f" "b\r\n"), "ab\r\n");
+}
+
 TEST(ScreenFilter, EveryHighByteHasItsGlyph) {
   struct Case {
     unsigned char c;
@@ -158,6 +167,7 @@ TEST(ColumnTracker, FollowsTheBoardsOutput) {
       {"abcd\x1b[2D", 3},
       {std::string(80, 'x'), 1},  // the 80th character wraps
       {"\xC4\xC4", 3},
+      {"\x05\x0e\x0f", 4},  // the art's club, note and sun
       {"ab\n\a", 3},
   };
   for (const auto& c : cases) {
