@@ -104,8 +104,9 @@ void remove_crash_leftovers(Session& s) {
     if (!trim_and_squeeze(s.st.board_paths[i]).empty()) files::remove_stale_temporaries(s.st.board_paths[i]);
   for (const Text& dir : s.st.section_dirs)
     if (!trim_and_squeeze(dir).empty()) files::remove_stale_temporaries(dir);
-  for (const Text& base : s.st.base_dirs)
-    if (!trim_and_squeeze(base).empty()) files::remove_stale_temporaries(message_root(s.st) + base);
+  // The bases by their own names: base_dirs is set only once POSTHALL runs.
+  if (!trim_and_squeeze(message_root(s.st)).empty())
+    for (int i = 1; i <= MESSAGE_BASE_COUNT; ++i) files::remove_stale_temporaries(message_root(s.st) + message_base_dir_name(i));
 }
 
 void start_tarnwave(Session& s, Tarnwave& tw) {

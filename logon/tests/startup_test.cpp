@@ -210,20 +210,25 @@ TEST_F(StartUp, ASortThatFailedLeavesTheBoardOnTheAirWithTheFlagKept) {
 }
 
 TEST_F(StartUp, TemporariesACrashLeftAreRemoved) {
-  fs::create_directories(path("MSGS/BASE1"));
+  // A fresh start: the bases' names are not in the session yet.
+  for (const char* base : {"MSGS/MB1", "MSGS/MB10"}) fs::create_directories(path(base));
   put(".USERFILE.KEY.twAb12Cd", std::string(1 << 20, 'k'));
   put("MAIL/.0001.001.twQ9z8Y7", "half a letter");
-  put("MSGS/BASE1/.MSG00007.twaaaaaa", "half a message");
+  put("MSGS/MB1/.MSG00007.twaaaaaa", "half a message");
+  put("MSGS/MB10/.MSG00012.twZZ09zz", "half a message");
+  put("MSGS/MB1/MSG00008", "a message");
+  put("MSGS/MB1/.MSG00008.tw", "the sysop's");
+  put("MSGS/MB10/.NOTES.twaaaaa", "the sysop's");
   put("KEEP.twAb12Cd", "not one of ours");
   put(".KEEP", "x");
-  message_root(s.st) = dir + "/MSGS/";
-  s.st.base_dirs[1] = "BASE1";
+  message_root(s.st) = dir + "/MSGS";
   remove_crash_leftovers(s);
   EXPECT_FALSE(has(".USERFILE.KEY.twAb12Cd"));
   EXPECT_FALSE(has("MAIL/.0001.001.twQ9z8Y7"));
-  EXPECT_FALSE(has("MSGS/BASE1/.MSG00007.twaaaaaa"));
-  EXPECT_TRUE(has("KEEP.twAb12Cd"));
-  EXPECT_TRUE(has(".KEEP"));
+  EXPECT_FALSE(has("MSGS/MB1/.MSG00007.twaaaaaa"));
+  EXPECT_FALSE(has("MSGS/MB10/.MSG00012.twZZ09zz"));
+  for (const char* kept : {"MSGS/MB1/MSG00008", "MSGS/MB1/.MSG00008.tw", "MSGS/MB10/.NOTES.twaaaaa", "KEEP.twAb12Cd", ".KEEP"})
+    EXPECT_TRUE(has(kept)) << kept;
 }
 
 TEST_F(StartUp, MissingConfigurationEndsTheProgram) {
