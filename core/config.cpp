@@ -331,8 +331,8 @@ std::vector<Text> find_warnings(const SessionState& st, const int counts[]) {
   // The message bases, MB1 to MB10 under the message directory: a post to
   // a missing one cannot be saved.
   if (files::directory_exists(message_root(st))) {
-    for (int i = 1; i <= 10; ++i) {
-      const Text base = message_root(st) + "\\MB" + std::to_string(i);
+    for (int i = 1; i <= MESSAGE_BASE_COUNT; ++i) {
+      const Text base = message_root(st) + message_base_dir_name(i);
       if (!files::directory_exists(base))
         warnings.push_back("the directory of message base " + std::to_string(i) + " " + base + " does not exist");
     }

@@ -90,6 +90,10 @@ inline const Text& no_charge_dir(const SessionState& s) { return s.board_paths[9
 inline Text& chat_log_dir(SessionState& s) { return s.board_paths[10]; }
 inline const Text& chat_log_dir(const SessionState& s) { return s.board_paths[10]; }
 
+// The message bases: base i lives in message_root + "\MB" + i.
+constexpr int MESSAGE_BASE_COUNT = 10;
+inline Text message_base_dir_name(int base) { return "\\MB" + std::to_string(base); }
+
 // Section 4: board_programs
 inline Text& event_file(SessionState& s) { return s.board_programs[1]; }
 inline const Text& event_file(const SessionState& s) { return s.board_programs[1]; }

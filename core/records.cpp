@@ -175,6 +175,34 @@ bool build_key_record(const UserKeyRecord& key, std::string& record) {
   return build_record({key.key_name, number_item(key.record_number)}, KEY_RECORD_LENGTH, record);
 }
 
+std::int64_t sorted_user_records(std::int64_t bytes) {
+  return (bytes + USER_RECORD_LENGTH / 2) / USER_RECORD_LENGTH;
+}
+
+Text key_file_fault(const std::string& key_bytes, std::int64_t user_records) {
+  if (key_bytes.size() % KEY_RECORD_LENGTH != 0) return "it ends in a partial record";
+  const auto keys = static_cast<std::int64_t>(key_bytes.size() / KEY_RECORD_LENGTH);
+  if (keys != user_records)
+    return "it has" + number_as_printed(keys) + " records for" + number_as_printed(user_records) + " users";
+  std::vector<bool> seen(static_cast<std::size_t>(keys) + 1);
+  for (std::int64_t n = 1; n <= keys; ++n) {
+    const std::string_view record(key_bytes.data() + (n - 1) * KEY_RECORD_LENGTH, KEY_RECORD_LENGTH);
+    const std::size_t name_end = record.find("\r\n");
+    const std::size_t number_end = name_end == std::string_view::npos ? name_end : record.find("\r\n", name_end + 2);
+    std::int64_t number = 0;
+    if (number_end != std::string_view::npos) {
+      const Text digits = trim_and_squeeze(Text(record.substr(name_end + 2, number_end - name_end - 2)));
+      if (!digits.empty() && digits.size() < 10 &&
+          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        number = std::stoll(digits);
+    }
+    if (number < 1 || number > keys || seen[static_cast<std::size_t>(number)])
+      return "key record" + number_as_printed(n) + " is garbled";
+    seen[static_cast<std::size_t>(number)] = true;
+  }
+  return "";
+}
+
 std::size_t key_name_room(std::int64_t record_number) {
   // name CR LF, then the number as printed (a blank, the digits, a blank) CR LF
   std::size_t digits = 1;

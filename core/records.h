@@ -119,6 +119,14 @@ const std::vector<std::int64_t>& last_key_probes();
 UserKeyRecord parse_key_record(const std::string& record);
 bool build_key_record(const UserKeyRecord& key, std::string& record);
 
+// User records in a user file of `bytes` bytes as the key-file sorter
+// counts them: a last part of half a record or more is one.
+std::int64_t sorted_user_records(std::int64_t bytes);
+// What is wrong with the bytes of a key file beside a user file of
+// `user_records` records, for the sysop's screen; "" when it holds one
+// whole key record for each of them, each user once.
+Text key_file_fault(const std::string& key_bytes, std::int64_t user_records);
+
 // Record I/O with the board's rules (line 8 written in stored form).
 // Readers: false only for a closed file or a record number below 1.
 // Writers: 0 or the board's error number (also left in last_error).

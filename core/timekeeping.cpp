@@ -118,23 +118,28 @@ Text two_digit_text(int n) {
 
 double timer_seconds(Session& s) { return s.clock.wall().seconds; }
 
-void refresh_date_text(Session& s) {
-  WallTime w = s.clock.wall();
+Text date_text(const Session& s, const WallTime& w) {
   int month = w.month < 1 || w.month > 12 ? 1 : w.month;
   Text name = month_names_of(s).substr(static_cast<std::size_t>(3 * month - 3), 3);
-  s.st.today = two_digit_text(w.day) + " " + name + " " + two_digit_text(((w.year % 100) + 100) % 100);
-  refresh_time_text(s);
+  return two_digit_text(w.day) + " " + name + " " + two_digit_text(((w.year % 100) + 100) % 100);
 }
 
-void refresh_time_text(Session& s) {
-  long seconds = static_cast<long>(std::floor(s.clock.wall().seconds));
+Text time_text(double seconds_since_midnight) {
+  long seconds = static_cast<long>(std::floor(seconds_since_midnight));
   int hour = static_cast<int>(seconds / 3600) % 24;
   int minute = static_cast<int>(seconds / 60 % 60);
   const char* suffix = hour < 12 ? "am" : "pm";
   if (hour == 0) hour = 12;
   if (hour > 12) hour -= 12;
-  s.st.time_now = two_digit_text(hour) + ":" + two_digit_text(minute) + " " + suffix;
+  return two_digit_text(hour) + ":" + two_digit_text(minute) + " " + suffix;
 }
+
+void refresh_date_text(Session& s) {
+  s.st.today = date_text(s, s.clock.wall());
+  refresh_time_text(s);
+}
+
+void refresh_time_text(Session& s) { s.st.time_now = time_text(s.clock.wall().seconds); }
 
 void convert_date_to_yymmdd(Session& s) {
   const Text& date = s.st.reply;

@@ -13,6 +13,10 @@
 
 namespace tw {
 
+// A date and a time of day in the forms of today and time_now
+// ("27 Dec 26", "03:05 pm").
+Text date_text(const Session& s, const WallTime& w);
+Text time_text(double seconds_since_midnight);
 void refresh_date_text(Session& s);
 void refresh_time_text(Session& s);
 void convert_date_to_yymmdd(Session& s);  // reply in, reply out

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
+#include <ctime>
+#include <optional>
 #include <cstdlib>
 #include <dirent.h>
 #include <span>
@@ -74,28 +77,164 @@ const char* const kRetryRed = "0;1;31mFailed. Retry #";
 
 }  // namespace
 
-bool restore_user_file(Session& s) {
-  // Addressed in the current directory, the board directory, before the
-  // configuration is read: WAVESORT would otherwise sort an empty file.
-  struct stat info {};
-  if (::lstat(files::resolve("USERFILE.DAT").c_str(), &info) == 0) return false;
-  // UFORIG.DAT first: a whole user file once in use; UF2.DAT is a work copy.
-  for (const char* copy : {"UFORIG.DAT", "UF2.DAT"}) {
-    const auto bytes = files::read_raw(copy);
-    if (!bytes || bytes->empty()) continue;
-    const int error = files::write_atomic("USERFILE.DAT", *bytes);
-    const Text what = error == 0 ? Text("USERFILE.DAT was missing: restored from ") + copy + "."
-                                 : Text("USERFILE.DAT is missing and cannot be restored from ") + copy +
-                                       " (error" + number_as_printed(error) + ").";
-    local_write(s, s.st.esc_bracket + "0;1;33m" + what + LOCAL_LINE_END);
-    const Text caller = s.st.caller_name;
-    (void)files::append("ERROR.LOG", error_log_line(s, error == 0 ? ERR_FILE_NOT_FOUND : error));
-    s.st.caller_name = caller;
-    if (error == 0) (void)files::write_atomic("SORTUF.FLG", "");  // its key file is another file's
-    wait_seconds(s, 3);  // long enough for the sysop to read it
-    return error == 0;
+namespace {
+
+// The user files, addressed in the current directory (the board
+// directory) before the configuration is read.
+constexpr const char* kUserFile = "USERFILE.DAT";
+constexpr const char* kKeyFile = "USERFILE.KEY";
+constexpr const char* kUserCopies[] = {"UFORIG.DAT", "UF2.DAT"};  // a tie goes to the first
+constexpr const char* kDataFiles[] = {"USERFILE.DAT", "USERFILE.KEY", "SYSOPUF.DAT", "UFORIG.DAT", "UF2.DAT"};
+
+// A restored user file is held on the screen until the sysop's key, at
+// most two minutes: the board restarts unattended after every call, and
+// the line is not answered while it waits. Other findings stay there a
+// little while.
+constexpr double kRestoreHoldSeconds = 120;
+constexpr double kNoticeHoldSeconds = 10;
+
+// One ERROR.LOG line with what it concerns after the board's own fields.
+void log_start_error(Session& s, int number, const Text& detail) {
+  const Text caller = s.st.caller_name;
+  Text line = error_log_line(s, number);
+  line.insert(line.size() - 2, " - " + detail);  // before its CR LF
+  (void)files::append("ERROR.LOG", line);
+  s.st.caller_name = caller;
+}
+
+WallTime local_time_of(const struct timespec& t) {
+  struct tm parts {};
+  const time_t seconds = t.tv_sec;
+  localtime_r(&seconds, &parts);
+  return WallTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                  parts.tm_hour * 3600.0 + parts.tm_min * 60.0 + parts.tm_sec};
+}
+
+// A copy of the user file worth restoring: a file of at least one whole
+// record.
+struct UserCopy {
+  const char* name = nullptr;
+  struct timespec modified {};
+};
+
+bool newer(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+std::optional<UserCopy> newest_user_copy() {
+  std::optional<UserCopy> best;
+  for (const char* copy : kUserCopies) {
+    struct stat info {};
+    if (::stat(files::resolve(copy).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (info.st_size < USER_RECORD_LENGTH) continue;
+    if (!best || newer(info.st_mtim, best->modified)) best = UserCopy{copy, info.st_mtim};
   }
-  return false;
+  return best;
+}
+
+// Why USERFILE.DAT is to come back from a copy ("" when it is to stay).
+Text why_user_file_is_lost() {
+  struct stat info {};
+  if (::lstat(files::resolve(kUserFile).c_str(), &info) != 0) return errno == ENOENT ? "missing" : "";
+  if (::stat(files::resolve(kUserFile).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
+  if (info.st_size == 0) return "empty";
+  if (info.st_size < USER_RECORD_LENGTH) return "short of one whole record";
+  return "";
+}
+
+void restore_user_file(Session& s, UserFileCheck& check) {
+  const Text why = why_user_file_is_lost();
+  if (why.empty()) return;
+  const std::optional<UserCopy> copy = newest_user_copy();
+  if (!copy) return;
+  const Text from = Text(copy->name);
+  int error = 0;
+  const auto bytes = files::read_raw(copy->name, &error);
+  if (bytes) error = files::write_atomic(kUserFile, *bytes);
+  check.held = true;
+  if (error != 0) {
+    const Text what = Text(kUserFile) + " is " + why + " and cannot be restored from " + from + " (error" +
+                      number_as_printed(error) + ").";
+    check.notices.push_back(what);
+    log_start_error(s, error, what);
+    return;
+  }
+  const WallTime made = local_time_of(copy->modified);
+  const Text what = Text(kUserFile) + " was " + why + ": restored from " + from + " of " + date_text(s, made) + " " +
+                    time_text(made.seconds) + ".";
+  const Text back = "Userfiles deleted since then are back; sign-ups and changes since then are lost.";
+  check.notices.push_back(what);
+  check.notices.push_back(back);
+  log_start_error(s, ERR_FILE_NOT_FOUND, what + " " + back);
+  (void)files::write_atomic("SORTUF.FLG", "");  // its key file is another file's
+  check.restored = true;
+}
+
+// A key file that no longer matches the user file is sorted again; not
+// when a sort is due anyway or the key file is no file at all.
+void check_key_file(UserFileCheck& check) {
+  if (files::exists("SORTUF.FLG")) return;
+  struct stat users {};
+  if (::stat(files::resolve(kUserFile).c_str(), &users) != 0 || !S_ISREG(users.st_mode)) return;
+  const std::int64_t records = sorted_user_records(users.st_size);
+  struct stat keys {};
+  Text fault;
+  if (::stat(files::resolve(kKeyFile).c_str(), &keys) != 0) {
+    if (errno != ENOENT || records == 0) return;
+    fault = "it is missing";
+  } else {
+    if (!S_ISREG(keys.st_mode)) return;
+    const auto bytes = files::read_raw(kKeyFile);
+    if (!bytes) return;
+    fault = key_file_fault(*bytes, records);
+  }
+  if (fault.empty()) return;
+  check.notices.push_back(Text(kKeyFile) + " is damaged (" + fault + "): it is sorted again.");
+  (void)files::write_atomic("SORTUF.FLG", "");
+}
+
+void check_last_record(UserFileCheck& check) {
+  struct stat info {};
+  if (::stat(files::resolve(kUserFile).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  const auto part = info.st_size % USER_RECORD_LENGTH;
+  if (info.st_size < USER_RECORD_LENGTH || part == 0) return;
+  check.notices.push_back(Text(kUserFile) + " ends in a partial record:" + number_as_printed(part) +
+                          " bytes after record" + number_as_printed(info.st_size / USER_RECORD_LENGTH) + ".");
+}
+
+}  // namespace
+
+UserFileCheck check_user_files(Session& s) {
+  UserFileCheck check;
+  for (const char* name : kDataFiles) {
+    struct stat info {};
+    if (::stat(files::resolve(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+      check.notices.push_back(Text(name) + " is a directory where a data file should be.");
+  }
+  restore_user_file(s, check);
+  check_last_record(check);
+  check_key_file(check);
+  return check;
+}
+
+void hold_start_notices(Session& s, const UserFileCheck& check) {
+  if (check.notices.empty()) return;
+  const Text& E = s.st.esc_bracket;
+  for (const Text& line : check.notices) local_write(s, E + "0;1;33m" + line + LOCAL_LINE_END);
+  s.console.beep(800, 200);
+  // Without a keyboard nobody is there to read it.
+  if (s.console.readable_fd() < 0) return;
+  local_write(s, E + "0;1;36mPress any key to go on; the board goes on by itself in " +
+                     (check.held ? Text("2 minutes.") : Text("10 seconds.")) + LOCAL_LINE_END);
+  s.console.flush_keys();
+  const std::array<int, 1> fds{s.console.readable_fd()};
+  const double until = s.clock.monotonic() + (check.held ? kRestoreHoldSeconds : kNoticeHoldSeconds);
+  while (!s.console.read_key()) {
+    const double left = until - s.clock.monotonic();
+    if (left <= 0) break;
+    s.clock.wait_readable(std::span<const int>(fds), std::min(left, 0.5));
+  }
+  local_write(s, E + "0;1;37;40m" + E + "2J");
 }
 
 void remove_crash_leftovers(Session& s) {
@@ -104,8 +243,9 @@ void remove_crash_leftovers(Session& s) {
     if (!trim_and_squeeze(s.st.board_paths[i]).empty()) files::remove_stale_temporaries(s.st.board_paths[i]);
   for (const Text& dir : s.st.section_dirs)
     if (!trim_and_squeeze(dir).empty()) files::remove_stale_temporaries(dir);
-  for (const Text& base : s.st.base_dirs)
-    if (!trim_and_squeeze(base).empty()) files::remove_stale_temporaries(message_root(s.st) + base);
+  // The bases by their own names: base_dirs is set only once POSTHALL runs.
+  if (!trim_and_squeeze(message_root(s.st)).empty())
+    for (int i = 1; i <= MESSAGE_BASE_COUNT; ++i) files::remove_stale_temporaries(message_root(s.st) + message_base_dir_name(i));
 }
 
 void start_tarnwave(Session& s, Tarnwave& tw) {
@@ -249,7 +389,7 @@ void run_startup(Session& s, Tarnwave& tw) {
   daily_event_due(s, tw);
   const Text& E = s.st.esc_bracket;
   local_write(s, E + "0;1;37;40m" + E + "2J");
-  restore_user_file(s);
+  hold_start_notices(s, check_user_files(s));
   // WAVESORT hands back the word that tonight's event has run.
   if (files::exists("SORTUF.FLG") && !tw.resort_failed)
     start_fresh(s, "WAVESORT", tw.event_ran ? std::vector<Text>{utils::EVENT_RAN_ARGUMENT} : std::vector<Text>{});

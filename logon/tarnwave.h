@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/records.h"
 #include "core/session.h"
@@ -55,10 +56,20 @@ void start_tarnwave(Session& s, Tarnwave& tw);
 // Start-up and modem initialisation.
 void run_startup(Session& s, Tarnwave& tw);  // returns only when WAVECFG.DAT is missing
 void clean_work_directory(Session& s);
-// A missing USERFILE.DAT beside UFORIG.DAT or UF2.DAT comes back from it
-// (said on the console and in ERROR.LOG, SORTUF.FLG raised). True when
-// restored.
-bool restore_user_file(Session& s);
+// The start's look at the user files, before anything sorts or reads
+// them: a USERFILE.DAT that is missing, empty or short of one record comes
+// back from the newer of UFORIG.DAT and UF2.DAT (said in ERROR.LOG too,
+// SORTUF.FLG raised); a key file that no longer matches it is sorted
+// again; a directory in a data file's place and a partial last record are
+// named.
+struct UserFileCheck {
+  std::vector<Text> notices;  // for the sysop's screen
+  bool restored = false;
+  bool held = false;  // kept on the screen until a key, at most two minutes
+};
+UserFileCheck check_user_files(Session& s);
+// Shows the notices and holds them there (a key ends the hold).
+void hold_start_notices(Session& s, const UserFileCheck& check);
 // The temporaries of rewrites a crash interrupted, in the board's
 // directories.
 void remove_crash_leftovers(Session& s);

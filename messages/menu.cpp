@@ -175,7 +175,7 @@ void start_message_area(Session& s, MessageArea& m) {
 
 void message_menu_top(Session& s, MessageArea& m) {
   auto& st = s.st;
-  for (int i = 1; i <= MESSAGE_BASES; ++i) st.base_dirs[static_cast<std::size_t>(i)] = "\\MB" + plain_number(i);
+  for (int i = 1; i <= MESSAGE_BASES; ++i) st.base_dirs[static_cast<std::size_t>(i)] = message_base_dir_name(i);
   st.continuous_read = FALSE_FLAG;
   st.new_only = FALSE_FLAG;
   st.all_bases = FALSE_FLAG;

@@ -100,6 +100,34 @@ TEST_F(RecordsTest, KeyRecordNumbersReadAsPlainNumbers) {
   EXPECT_FALSE(build_key_record({std::string(21, 'N'), 3500}, record));
 }
 
+TEST(KeyFileFault, OneWholeKeyRecordForEachUser) {
+  const auto key = [](const std::string& name, const std::string& number) {
+    std::string r = name + "\r\n" + number + "\r\n";
+    r.resize(KEY_RECORD_LENGTH, '\0');
+    return r;
+  };
+  const std::string sound = key(" ", " 2 ") + key("ANN LEE", " 1 ");
+  const struct {
+    std::string bytes;
+    std::int64_t users;
+    const char* fault;
+  } cases[] = {
+      {sound, 2, ""},
+      {"", 0, ""},
+      {sound + "ANN", 2, "it ends in a partial record"},
+      {sound, 3, "it has 2 records for 3 users"},
+      {key("ANN LEE", " 1 ") + key("BOB", " 1 "), 2, "key record 2 is garbled"},  // a user twice
+      {key("ANN LEE", " 3 ") + key("BOB", " 1 "), 2, "key record 1 is garbled"},  // no such user
+      {key("ANN LEE", " x ") + key("BOB", " 1 "), 2, "key record 1 is garbled"},
+      {std::string(KEY_RECORD_LENGTH, '\0') + key("BOB", " 1 "), 2, "key record 1 is garbled"},
+      {key("ANN LEE", " 2") + key("BOB", " 1 "), 2, ""},  // blanks around the number are the writer's
+  };
+  for (const auto& c : cases) EXPECT_EQ(key_file_fault(c.bytes, c.users), c.fault) << c.bytes;
+  EXPECT_EQ(sorted_user_records(0), 0);
+  EXPECT_EQ(sorted_user_records(512 + 255), 1);
+  EXPECT_EQ(sorted_user_records(512 + 256), 2);
+}
+
 TEST_F(RecordsTest, FindFreeUserRecord) {
   struct Case {
     const char* what;

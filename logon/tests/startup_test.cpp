@@ -1,7 +1,12 @@
 // TARNWAVE's start-up: the modem dialogue, the scratch-directory clean-up
 // and the re-sort check.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
 
 #include <filesystem>
 
@@ -165,36 +170,147 @@ TEST_F(StartUp, ResortAfterTheEventCarriesTheWordThatItRan) {
   EXPECT_EQ(after_event.args, std::vector<std::string>{"/EVENT-RAN"});
 }
 
-TEST_F(StartUp, LostUserFileComesBackFromItsCopyBeforeTheSort) {
-  // A kill between an install's two renames: USERFILE.DAT gone, the
-  // previous file as UFORIG.DAT and the new one as UF2.DAT.
-  std::string previous = "JOHN SMITH\r\n";
-  previous.resize(512, '\x1a');  // every byte as it was, Ctrl-Z included
-  const fs::path was = fs::current_path();
-  fs::current_path(dir);
-  fs::remove("USERFILE.DAT");
-  put("UFORIG.DAT", previous);
-  put("UF2.DAT", std::string(512, ' '));
-  const Outcome o = run_to_end([&] { run_startup(s, tw); });
-  const bool restored = has("USERFILE.DAT") && slurp("USERFILE.DAT") == previous;
-  const std::string log = slurp("ERROR.LOG");
-  fs::current_path(was);
-  EXPECT_TRUE(restored);
-  EXPECT_TRUE(o.fresh("WAVESORT"));  // the key file is rebuilt for it
-  EXPECT_NE(std::string::npos, sysop_saw().find("USERFILE.DAT was missing: restored from UFORIG.DAT."));
-  EXPECT_EQ(0u, log.find("Error - 53 at "));
-  EXPECT_TRUE(has("UFORIG.DAT"));
+// The copies' ages as the sysop reads them, whatever the machine's zone.
+class UserFileCheckTest : public StartUp {
+ protected:
+  void SetUp() override {
+    was = fs::current_path();
+    fs::current_path(dir);
+    zone = getenv("TZ") ? getenv("TZ") : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void TearDown() override {
+    fs::current_path(was);
+    if (zone.empty()) unsetenv("TZ"); else setenv("TZ", zone.c_str(), 1);
+    tzset();
+  }
+  // A file last written on `day` of March 1992 at 10:22:05 UTC.
+  void put_dated(const std::string& name, const std::string& bytes, int day) {
+    put(name, bytes);
+    struct tm when {};
+    when.tm_year = 92, when.tm_mon = 2, when.tm_mday = day, when.tm_hour = 10, when.tm_min = 22, when.tm_sec = 5;
+    const struct timespec times[2] = {{timegm(&when), 0}, {timegm(&when), 0}};
+    utimensat(AT_FDCWD, name.c_str(), times, 0);
+  }
+  std::string notices(const UserFileCheck& c) {
+    std::string all;
+    for (const auto& n : c.notices) all += n + "\n";
+    return all;
+  }
+  fs::path was;
+  std::string zone;
+};
 
-  // Only the work copy left: that one; a user file present: nothing.
+std::string user_file_of(const char* first_name) {
+  std::string bytes = std::string(first_name) + "\r\n";
+  bytes.resize(512, '\x1a');  // every byte as it was, Ctrl-Z included
+  return bytes;
+}
+
+struct LostCase {
+  const char* what;
+  const char* user_file;  // nullptr: missing
+  int uforig_day, uf2_day;  // 0: no such copy; -1: an empty one
+  const char* taken;        // nullptr: nothing restored
+  const char* notice;
+};
+
+class LostUserFile : public UserFileCheckTest, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(LostUserFile, ComesBackFromTheNewerCopy) {
+  const LostCase& c = GetParam();
+  if (c.user_file) put("USERFILE.DAT", c.user_file);
+  const auto copy = [&](const char* name, int day) {
+    if (day == -1) put_dated(name, "", 20);
+    if (day > 0) put_dated(name, user_file_of(name), day);
+  };
+  copy("UFORIG.DAT", c.uforig_day);
+  copy("UF2.DAT", c.uf2_day);
+  const UserFileCheck check = check_user_files(s);
+  const std::string log = slurp("ERROR.LOG");
+  if (!c.taken) {
+    EXPECT_FALSE(check.restored);
+    EXPECT_EQ(slurp("USERFILE.DAT"), c.user_file ? c.user_file : "");
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(has("SORTUF.FLG"));
+    return;
+  }
+  EXPECT_TRUE(check.restored);
+  EXPECT_TRUE(check.held);
+  EXPECT_EQ(slurp("USERFILE.DAT"), user_file_of(c.taken));
+  const std::string said = std::string(c.notice) + "\n" +
+                           "Userfiles deleted since then are back; sign-ups and changes since then are lost.\n";
+  EXPECT_EQ(notices(check), said);
+  // The board's own line, then what happened, on one line.
+  EXPECT_EQ(0u, log.find("Error - 53 at 12:00:00 on 12-27-2026 - TARN - TARNWAVE - " + std::string(c.notice) +
+                         " Userfiles deleted since then are back; sign-ups and changes since then are lost.\r\n"))
+      << log;
+  EXPECT_EQ(1u, std::count(log.begin(), log.end(), '\n'));
+  EXPECT_TRUE(has("SORTUF.FLG"));
+  EXPECT_TRUE(has("UFORIG.DAT") || c.uforig_day == 0);  // the copies stay for the sysop
+  EXPECT_TRUE(s.st.caller_name.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LostUserFile,
+    ::testing::Values(
+        LostCase{"WorkCopyNewer", nullptr, 14, 15, "UF2.DAT",
+                 "USERFILE.DAT was missing: restored from UF2.DAT of 15 Mar 92 10:22 am."},
+        LostCase{"PreviousNewer", nullptr, 16, 15, "UFORIG.DAT",
+                 "USERFILE.DAT was missing: restored from UFORIG.DAT of 16 Mar 92 10:22 am."},
+        LostCase{"SameAgeTakesThePrevious", nullptr, 15, 15, "UFORIG.DAT",
+                 "USERFILE.DAT was missing: restored from UFORIG.DAT of 15 Mar 92 10:22 am."},
+        LostCase{"EmptyCopyPassedOver", nullptr, 14, -1, "UFORIG.DAT",
+                 "USERFILE.DAT was missing: restored from UFORIG.DAT of 14 Mar 92 10:22 am."},
+        LostCase{"EmptyUserFile", "", 14, 0, "UFORIG.DAT",
+                 "USERFILE.DAT was empty: restored from UFORIG.DAT of 14 Mar 92 10:22 am."},
+        LostCase{"ShortUserFile", "JOHN SM", 0, 3, "UF2.DAT",
+                 "USERFILE.DAT was short of one whole record: restored from UF2.DAT of 03 Mar 92 10:22 am."},
+        LostCase{"NoCopy", nullptr, 0, -1, nullptr, ""}),
+    [](const auto& tp) { return std::string(tp.param.what); });
+
+TEST_F(UserFileCheckTest, AWholeUserFileStaysWhateverTheCopies) {
+  const std::string users = user_file_of("KEPT") + user_file_of("ALSO");
+  put("USERFILE.DAT", users);
+  put("USERFILE.KEY", "ALSO\r\n 2 \r\n" + std::string(19, ' ') + "KEPT\r\n 1 \r\n" + std::string(19, ' '));
+  put_dated("UF2.DAT", user_file_of("UF2"), 15);
+  const UserFileCheck check = check_user_files(s);
+  EXPECT_TRUE(check.notices.empty()) << notices(check);
+  EXPECT_EQ(slurp("USERFILE.DAT"), users);
+  EXPECT_FALSE(has("SORTUF.FLG"));
+}
+
+TEST_F(UserFileCheckTest, ARestoreIsShownBeforeTheSortTakesTheScreen) {
+  put_dated("UFORIG.DAT", user_file_of("JOHN SMITH"), 14);
+  const Outcome o = run_to_end([&] { run_startup(s, tw); });
+  EXPECT_TRUE(o.fresh("WAVESORT"));  // the key file is rebuilt for it
+  EXPECT_EQ(slurp("USERFILE.DAT"), user_file_of("JOHN SMITH"));
+  EXPECT_NE(std::string::npos,
+            sysop_saw().find("USERFILE.DAT was missing: restored from UFORIG.DAT of 14 Mar 92 10:22 am."));
+}
+
+TEST_F(UserFileCheckTest, WhatElseIsWrongIsNamed) {
+  // A partial last record, a directory in a copy's place, and a key file
+  // that no longer matches the user file: sorted again.
+  put("USERFILE.DAT", user_file_of("ANN") + user_file_of("BOB") + std::string(100, 'x'));
+  fs::create_directory(path("UF2.DAT"));
+  put("USERFILE.KEY", "ANN\r\n 1 \r\n" + std::string(20, ' '));
+  const UserFileCheck check = check_user_files(s);
+  EXPECT_EQ(notices(check),
+            "UF2.DAT is a directory where a data file should be.\n"
+            "USERFILE.DAT ends in a partial record: 100 bytes after record 2.\n"
+            "USERFILE.KEY is damaged (it has 1 records for 2 users): it is sorted again.\n");
+  EXPECT_FALSE(check.held);
+  EXPECT_TRUE(has("SORTUF.FLG"));
+  EXPECT_TRUE(slurp("ERROR.LOG").empty());
+  // With the sort due anyway the key file is left to it.
+  fs::remove(path("USERFILE.KEY"));
+  EXPECT_EQ(check_user_files(s).notices.size(), 2u);
+  // A user file lost beside no usable copy is not restored from a directory.
   fs::remove(path("USERFILE.DAT"));
-  fs::remove(path("UFORIG.DAT"));
-  fs::current_path(dir);
-  EXPECT_TRUE(restore_user_file(s));
-  EXPECT_EQ(std::string(512, ' '), slurp("USERFILE.DAT"));
-  put("UFORIG.DAT", previous);
-  EXPECT_FALSE(restore_user_file(s));
-  EXPECT_EQ(std::string(512, ' '), slurp("USERFILE.DAT"));
-  fs::current_path(was);
+  EXPECT_FALSE(check_user_files(s).restored);
+  EXPECT_FALSE(has("USERFILE.DAT"));
 }
 
 TEST_F(StartUp, ASortThatFailedLeavesTheBoardOnTheAirWithTheFlagKept) {
@@ -210,20 +326,25 @@ TEST_F(StartUp, ASortThatFailedLeavesTheBoardOnTheAirWithTheFlagKept) {
 }
 
 TEST_F(StartUp, TemporariesACrashLeftAreRemoved) {
-  fs::create_directories(path("MSGS/BASE1"));
+  // A fresh start: the bases' names are not in the session yet.
+  for (const char* base : {"MSGS/MB1", "MSGS/MB10"}) fs::create_directories(path(base));
   put(".USERFILE.KEY.twAb12Cd", std::string(1 << 20, 'k'));
   put("MAIL/.0001.001.twQ9z8Y7", "half a letter");
-  put("MSGS/BASE1/.MSG00007.twaaaaaa", "half a message");
+  put("MSGS/MB1/.MSG00007.twaaaaaa", "half a message");
+  put("MSGS/MB10/.MSG00012.twZZ09zz", "half a message");
+  put("MSGS/MB1/MSG00008", "a message");
+  put("MSGS/MB1/.MSG00008.tw", "the sysop's");
+  put("MSGS/MB10/.NOTES.twaaaaa", "the sysop's");
   put("KEEP.twAb12Cd", "not one of ours");
   put(".KEEP", "x");
-  message_root(s.st) = dir + "/MSGS/";
-  s.st.base_dirs[1] = "BASE1";
+  message_root(s.st) = dir + "/MSGS";
   remove_crash_leftovers(s);
   EXPECT_FALSE(has(".USERFILE.KEY.twAb12Cd"));
   EXPECT_FALSE(has("MAIL/.0001.001.twQ9z8Y7"));
-  EXPECT_FALSE(has("MSGS/BASE1/.MSG00007.twaaaaaa"));
-  EXPECT_TRUE(has("KEEP.twAb12Cd"));
-  EXPECT_TRUE(has(".KEEP"));
+  EXPECT_FALSE(has("MSGS/MB1/.MSG00007.twaaaaaa"));
+  EXPECT_FALSE(has("MSGS/MB10/.MSG00012.twZZ09zz"));
+  for (const char* kept : {"MSGS/MB1/MSG00008", "MSGS/MB1/.MSG00008.tw", "MSGS/MB10/.NOTES.twaaaaa", "KEEP.twAb12Cd", ".KEEP"})
+    EXPECT_TRUE(has(kept)) << kept;
 }
 
 TEST_F(StartUp, MissingConfigurationEndsTheProgram) {

@@ -203,14 +203,16 @@ void watch(const char* step) {
 // UFORIG.DAT becomes a copy of USERFILE.DAT (written whole before it
 // replaces an older one), then UF2.DAT takes the user file's place in one
 // step: at no moment is the board without a user file, and a run stopped
-// anywhere leaves either the old user file or the new one. true once the
-// new one is in place.
-bool install_new_user_file(Session& s) {
+// anywhere leaves either the old user file or the new one. The re-sort
+// flag comes first, so a key file that still names a deleted user never
+// outlives a kill. true once the new one is in place.
+bool install_new_user_file(Session& s, const Purge& p) {
   const Text users = user_file_path(s);
   const Text kept = board_file(s, "UFORIG.DAT");
   const Text fresh = board_file(s, "UF2.DAT");
   int error = files::copy_atomic(users, kept);
   watch("UFORIG.DAT written");
+  if (error == 0 && !p.deleted.empty()) error = create_sort_flag(s);
   if (error == 0) error = files::replace_file(fresh, users);
   if (error != 0) {
     print_line(s, s.st.crlf + colour(s, 1) + "USERFILE.DAT could not be replaced; the new userfile is UF2.DAT.");
@@ -220,14 +222,13 @@ bool install_new_user_file(Session& s) {
   return true;
 }
 
-// The deleted users' letters and the re-sort flag, once their records are
-// gone from the installed user file.
+// The deleted users' letters, once their records are gone from the
+// installed user file.
 void finish_deletions(Session& s, const Purge& p) {
   for (const int n : p.deleted) {
     delete_user_mail(s, n);
     watch("letters deleted");
   }
-  if (!p.deleted.empty()) create_sort_flag(s);
 }
 
 // false when a record could not be written: USERFILE.DAT then stays as
@@ -325,7 +326,7 @@ void mass_delete_users(Session& s) {
     if (step == Step::Leave) return;
     if (step == Step::Rebuild) break;
   }
-  if (copy_user_file(s, p) && install_new_user_file(s)) finish_deletions(s, p);
+  if (copy_user_file(s, p) && install_new_user_file(s, p)) finish_deletions(s, p);
 }
 
 }  // namespace tw

@@ -51,6 +51,9 @@ void add_user(Session& s) {
     UserRecord rec;
     for (int k = 1; k <= USER_RECORD_LINES; ++k)
       rec.line(k) = k <= kAskedLines ? st.work_record[static_cast<std::size_t>(k)] : Text("0");
+    // Letters left for a former holder of this number (a purge or a
+    // delete stopped before they went) are not the new user's.
+    delete_user_mail(s, r);
     int error = 0;
     {
       files::RecordFile f = open_user_file(s);

@@ -2,6 +2,7 @@
 // "name;password", three wrong passwords, a line dropped during the
 // log-off screen, the local log-on and the sysop key.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,25 +220,42 @@ TEST_F(LogonScenario, SysopKeyHandsOverWithTheSysopsRecord) {
   EXPECT_EQ("6", saved[12]);
 }
 
-// A kill between the two renames of an install left no USERFILE.DAT,
-// the previous file as UFORIG.DAT and the new one as UF2.DAT.
+// USERFILE.DAT lost beside its two copies: UFORIG.DAT from before an
+// older purge, UF2.DAT the newer.
 class LostUserFileScenario : public LogonScenario {
  protected:
   void start() override {
     users = board.read_file("USERFILE.DAT");
-    board.write_file("UFORIG.DAT", users);
-    board.write_file("UF2.DAT", std::string(512, ' '));
+    board.write_file("UFORIG.DAT", std::string(512, ' '));
+    board.write_file("UF2.DAT", users);
+    const struct timespec older[2] = {{700000000, 0}, {700000000, 0}};
+    utimensat(AT_FDCWD, board.file("UFORIG.DAT").c_str(), older, 0);
     std::remove(board.file("USERFILE.DAT").c_str());
-    start_board();
+    sysop = std::make_unique<LocalConsole>(board, "TARNWAVE", options);
   }
+  StartOptions options;
   std::string users;
 };
 
-TEST_F(LostUserFileScenario, MembersStillLogOnAfterTheUserFileComesBack) {
-  EXPECT_TRUE(sysop->out().plain().find("USERFILE.DAT was missing: restored from UFORIG.DAT.") !=
-              std::string::npos);
+TEST_F(LostUserFileScenario, TheSysopReadsWhichCopyCameBackUntilHePressesAKey) {
+  ASSERT_TRUE(sysop->expect("USERFILE.DAT was missing: restored from UF2.DAT of ", 20));
+  ASSERT_TRUE(sysop->expect("Userfiles deleted since then are back; sign-ups and changes since then are lost."));
+  ASSERT_TRUE(sysop->expect("Press any key to go on; the board goes on by itself in 2 minutes."));
+  // Half a minute of the board's clock later the notice is still there.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_NE(std::string::npos, sysop->screen().find("restored from UF2.DAT of "));
+  EXPECT_EQ(std::string::npos, sysop->out().plain().find("SORTING TARN WAVE USER KEY FILE"));
+  sysop->type(" ");
+  EXPECT_TRUE(sysop->expect("SORTING TARN WAVE USER KEY FILE", 20));
+  ASSERT_TRUE(sysop->expect("Waiting for Call", 20));
+
   EXPECT_EQ(users, board.read_file("USERFILE.DAT"));
-  EXPECT_EQ(0u, board.read_file("ERROR.LOG").find("Error - 53 at "));
+  const auto log = crlf_lines(board.read_file("ERROR.LOG"));
+  ASSERT_EQ(1u, log.size());
+  EXPECT_EQ(0u, log[0].find("Error - 53 at "));
+  EXPECT_NE(std::string::npos,
+            log[0].find(" - TARN - TARNWAVE - USERFILE.DAT was missing: restored from UF2.DAT of "));
+  EXPECT_NE(std::string::npos, log[0].find("Userfiles deleted since then are back"));
   auto caller = call();
   caller->type("John Smith;secret\r");
   if (board.has_program("MAIN")) {
@@ -246,6 +264,39 @@ TEST_F(LostUserFileScenario, MembersStillLogOnAfterTheUserFileComesBack) {
     EXPECT_TRUE(caller->expect("\"MAIN.EXE\" not found.", 20));
   }
   EXPECT_EQ(std::string::npos, caller->out().plain().find("User not found."));
+}
+
+// Nobody at the console: the board goes back on the air by itself.
+class LostUserFileUnattended : public LostUserFileScenario {
+ protected:
+  void start() override {
+    options.speed = 40;
+    LostUserFileScenario::start();
+  }
+};
+
+TEST_F(LostUserFileUnattended, TheBoardGoesOnByItself) {
+  ASSERT_TRUE(sysop->expect("Press any key to go on", 20));
+  EXPECT_TRUE(sysop->expect("SORTING TARN WAVE USER KEY FILE", 20));
+  EXPECT_TRUE(sysop->expect("Waiting for Call", 20));
+  EXPECT_EQ(users, board.read_file("USERFILE.DAT"));
+}
+
+// A crash in the middle of a post left its temporary in the base.
+class CrashLeftoversScenario : public LogonScenario {
+ protected:
+  void start() override {
+    board.write_file("MSGS/MB3/.MSG00004.twAbC123", "half a post");
+    board.write_file("MSGS/MB3/MSG00003", "a post");
+    board.write_file("MSGS/MB10/.MSG00001.tw", "the sysop's own");
+    start_board();
+  }
+};
+
+TEST_F(CrashLeftoversScenario, TheStartSweepsThemFromTheMessageBases) {
+  EXPECT_NE(0, access(board.file("MSGS/MB3/.MSG00004.twAbC123").c_str(), F_OK));
+  EXPECT_EQ(0, access(board.file("MSGS/MB3/MSG00003").c_str(), F_OK));
+  EXPECT_EQ(0, access(board.file("MSGS/MB10/.MSG00001.tw").c_str(), F_OK));
 }
 
 // A re-sort pending and a key file that cannot be replaced (a directory
@@ -263,6 +314,7 @@ class FailedSortScenario : public LogonScenario {
 TEST_F(FailedSortScenario, TheBoardStaysOnTheAirAndTheFlagWaitsForTheNextStart) {
   // start_board saw the waiting screen: WAVESORT did not keep the board off
   // the air, nor did TARNWAVE send it back to WAVESORT.
+  EXPECT_NE(std::string::npos, sysop->out().plain().find("USERFILE.KEY is a directory where a data file should be."));
   EXPECT_NE(std::string::npos, sysop->out().plain().find("USERFILE.KEY is not rebuilt; SORTUF.FLG is kept."));
   EXPECT_EQ(0, access(board.file("SORTUF.FLG").c_str(), F_OK));
   EXPECT_EQ(0u, board.read_file("ERROR.LOG").find("Error - 75 at "));

@@ -85,6 +85,25 @@ TEST(KeyLookup, EveryUserOfASortedFileIsFound) {
     ASSERT_TRUE(build_key_record(parse_key_record(record), rebuilt));
     EXPECT_EQ(record, rebuilt) << at / KEY_RECORD_LENGTH;
   }
+  EXPECT_EQ(key_file_fault(key, static_cast<std::int64_t>(names.size())), "");
+}
+
+// The start sorts again a key file that does not match the user file: it
+// must never take one WAVESORT wrote for a fault, or the two would take
+// turns for ever.
+TEST(KeyLookup, TheStartFindsNoFaultInAKeyFileJustSorted) {
+  ScratchBoard board;
+  const std::string two = user_file({"ann lee", " "});
+  for (const std::string& users : {std::string(), two, two + std::string(255, 'x'), two + std::string(256, 'x'),
+                                   user_file({"A name far too long for its key record"})}) {
+    board.write("USERFILE.DAT", users);
+    board.write("SORTUF.FLG", "");
+    FakeConsole console;
+    FakeClock clock;
+    ASSERT_EQ(run_wavesort(console, clock), 0);
+    const auto records = sorted_user_records(static_cast<std::int64_t>(users.size()));
+    EXPECT_EQ(key_file_fault(board.read("USERFILE.KEY"), records), "") << users.size();
+  }
 }
 
 // From record 10000 a key holds 19 characters, and WAVESORT cuts longer
@@ -115,6 +134,7 @@ TEST(KeyLookup, NamesCutToFitTheirKeysAreFoundByTheWholeName) {
       EXPECT_EQ(upper_case_text(rec.line(1)), upper_case_text(c.typed));
     }
   }
+  EXPECT_EQ(key_file_fault(board.read("USERFILE.KEY"), 10003), "");
   // A leading part finds one of those whose names begin with it.
   UserRecord rec;
   const int first = find_user_by_name(s, "Twenty Characters", &rec);

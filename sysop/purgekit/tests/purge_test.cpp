@@ -338,7 +338,10 @@ TEST_F(PurgeTest, AKillAtAnyStepOfTheInstallLeavesAUserFileThatMatchesTheLetters
       EXPECT_EQ(letters.size(), 3u);
     }
     EXPECT_EQ(letters.back(), "0003.001");
-    EXPECT_EQ(has("SORTUF.FLG"), step.empty());
+    // Once the purged records are installed the next start re-sorts: their
+    // names lead nowhere, and a sign-up that takes a freed number clears
+    // its old letters first.
+    EXPECT_EQ(has("SORTUF.FLG"), replaced);
   }
   EXPECT_EQ(names(), (std::vector<std::string>{" ", " ", "Cy Dale"}));
   EXPECT_EQ(mail_files(), std::vector<std::string>{"0003.001"});

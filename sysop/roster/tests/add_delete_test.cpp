@@ -33,6 +33,8 @@ TEST_F(AddDeleteTest, ANewUserGoesIntoTheFirstFreeRecord) {
   users[6] = blank_lines();  // record 7 deleted
   users[7][0] = "Bo";        // record 8: a name this short is free too
   write_user_file(users);
+  // Letters a stopped purge left for record 7's former holder.
+  for (const char* letter : {"0007.001", "0007.002", "0006.001"}) write(root / "MAIL" / letter, "letter");
   s.st.scan_record_number = 3;
   add(kNewUser + "1999\r" + "2\rY");
   EXPECT_NE(screen().find("Searching for an empty file... \r\n\r\nAdding user # 7\r\n"), std::string::npos);
@@ -51,6 +53,7 @@ TEST_F(AddDeleteTest, ANewUserGoesIntoTheFirstFreeRecord) {
   EXPECT_EQ(Lines(u.begin() + 10, u.begin() + 24), defaults);
   EXPECT_EQ(Lines(u.begin() + 24, u.end()), Lines(13, "0"));
   EXPECT_TRUE(has("SORTUF.FLG"));
+  EXPECT_EQ(mail_files(), std::vector<std::string>{"0006.001"});
   // The new user is not the current record.
   EXPECT_EQ(s.st.scan_record_number, 3);
   EXPECT_EQ(out().find("secret"), std::string::npos);
