@@ -184,6 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FloodCase{"at_a_question_F9", "x", FloodCase::Question, FKey::F9}),
     [](const auto& tp) { return std::string(tp.param.what); });
 
+// A caller whose answer leaves the moment the question's last byte comes
+// in: the board must not take it for type-ahead.
+TEST_F(LogonScenario, AnswersSentTheMomentTheQuestionArrivesAreTaken) {
+  if (!board.has_program("MAIN")) GTEST_SKIP() << "MAIN is not built";
+  auto caller = Caller::dial(board.telnet_port());
+  caller->answer_when(std::string(kColourQuestion) + "> ", "N");
+  ASSERT_TRUE(caller->expect(kNamePrompt, 20));
+  caller->answer_when(std::string(kStatsQuestion) + "> ", "N");
+  caller->type("John Smith;secret\r");
+  EXPECT_TRUE(caller->expect(kMainMenu, 20));
+}
+
 TEST_F(LogonScenario, PlusesTypedBetweenPausesNeverHangUpTheCaller) {
   if (!board.has_program("MAIN")) GTEST_SKIP() << "MAIN is not built";
   auto caller = call();
