@@ -39,6 +39,8 @@ void wait_for_output_key(Session& s, int limit, int picky, const std::function<b
   for (;;) {
     std::optional<Key> k;
     if (poll_keys(s)) k = take_key(s);
+    // The sysop's keys act here too and end no wait.
+    if (k && act_on_sysop_key(s, *k)) k.reset();
     if (clock_tick_lost_carrier(s)) throw HangUpTransfer(HangUpEntry::ModemHangUp);
     int waited = st.online_seconds - st.last_key_seconds;
     if (!k) {
@@ -133,10 +135,13 @@ void check_output_keys(Session& s) {
   st.next_message_pressed = 0;
   st.output_aborted = 0;
   if (!poll_keys(s)) return;
-  // Both keys of one poll (a caller's and the sysop's) are acted on;
-  // whatever else was typed meanwhile is not kept for the next prompt.
+  // Both keys of one poll (a caller's and the sysop's) are acted on, and
+  // the sysop's function keys; whatever else was typed meanwhile is not
+  // kept for the next prompt.
   while (!s.pending_keys.empty()) {
-    int c = code_of(*take_key(s));
+    const Key k = *take_key(s);
+    if (act_on_sysop_key(s, k)) continue;
+    int c = code_of(k);
     if (st.output_aborted) continue;
     if (is_abort_key(c)) {
       st.output_aborted = 1;

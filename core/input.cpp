@@ -403,14 +403,13 @@ void read_yes_no_abort(Session& s) {
   local_write(s, st.local_cursor);
   st.key_code = 0;
   st.bad_answer = st.answer_no = st.answer_yes = FALSE_FLAG;
-  flush_input(s);
+  flush_type_ahead(s);
   update_online_seconds(s);
   st.last_key_seconds = st.online_seconds;
   for (;;) {
     std::optional<Key> k;
     if (poll_keys(s)) k = take_key(s);
-    if (k && is_sysop_function_key(*k)) run_sysop_key(s, k->scan);
-    if (k && is_shutdown_key(*k)) shut_down_program(s);
+    if (k && act_on_sysop_key(s, *k)) k.reset();
     check_idle_and_carrier(s);
     check_carrier(s);
     if (!st.carrier_present) end_call_on_lost_line(s);
@@ -434,10 +433,40 @@ void read_yes_no_abort(Session& s) {
   }
 }
 
+namespace {
+
+bool is_sysop_key(const Key& k) { return is_sysop_function_key(k) || is_shutdown_key(k); }
+
+// The keys waiting go, except the sysop's: F1-F10 and Alt-F10 stay for the
+// next key wait to act on, however fast the caller types.
+void drop_waiting_keys(Session& s) {
+  std::deque<Key> kept;
+  for (const Key& k : s.pending_keys)
+    if (is_sysop_key(k)) kept.push_back(k);
+  for (Key k : s.console.take_waiting_keys()) {
+    k.source = KeySource::Local;
+    if (is_sysop_key(k)) kept.push_back(k);
+  }
+  s.pending_keys = std::move(kept);
+}
+
+}  // namespace
+
+bool act_on_sysop_key(Session& s, const Key& k) {
+  if (is_shutdown_key(k)) shut_down_program(s);
+  if (!is_sysop_function_key(k)) return false;
+  run_sysop_key(s, k.scan);
+  return true;
+}
+
 void flush_input(Session& s) {
-  s.pending_keys.clear();
-  s.console.flush_keys();
+  drop_waiting_keys(s);
   if (s.st.port_number != 0) s.line.flush_input();
+}
+
+void flush_type_ahead(Session& s) {
+  drop_waiting_keys(s);
+  if (s.st.port_number != 0) s.line.flush_type_ahead();
 }
 
 void check_digits_only(Session& s) {

@@ -24,7 +24,12 @@ void read_input_line(Session& s);
 void read_menu_key(Session& s);
 void erase_input_text(Session& s);
 void read_yes_no_abort(Session& s);
+// Both keep the sysop's waiting F1-F10 and Alt-F10 for the next key wait.
 void flush_input(Session& s);
+// flush_input for a prompt just written: of the caller's line only what
+// came before the prompt goes (the emulated modem tells; a serial device
+// discards all that waits), the keys after it are its answer.
+void flush_type_ahead(Session& s);
 void check_digits_only(Session& s);
 
 // The answer to a "(YYMMDD)" date prompt already shown, `offered` as its
@@ -50,5 +55,9 @@ bool clock_tick_lost_carrier(Session& s);
 // Alt-F10 at the local keyboard ends the program: true for that key.
 bool is_shutdown_key(const Key& k);
 [[noreturn]] void shut_down_program(Session& s);
+// A key wait that is not a line input meets a key: the sysop's F1-F10 go
+// to the sysop-key handler and Alt-F10 ends the program; true for those
+// (the key is then no answer to the wait).
+bool act_on_sysop_key(Session& s, const Key& k);
 
 }  // namespace tw

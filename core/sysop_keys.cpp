@@ -30,7 +30,8 @@ namespace {
 
 // --- answers from the local keyboard only ---------------------------------
 // F7's dialogue is the sysop's: what the caller types meanwhile stays
-// waiting on the line and is discarded at the end.
+// waiting on the line and is discarded at the end. A function key pressed
+// meanwhile waits for the key wait after it.
 
 Key wait_local_key(Session& s) {
   update_online_seconds(s);
@@ -39,6 +40,10 @@ Key wait_local_key(Session& s) {
     if (auto k = s.console.read_key()) {
       if (k->source != KeySource::Local) continue;
       if (is_shutdown_key(*k)) shut_down_program(s);
+      if (k->extended() && k->scan >= SCAN_F1 && k->scan <= SCAN_F10) {
+        s.pending_keys.push_back(*k);
+        continue;
+      }
       return *k;
     }
     check_idle_and_carrier(s);

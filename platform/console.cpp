@@ -231,10 +231,11 @@ class TerminalConsole final : public Console {
     return !pending_.empty();
   }
 
-  // Discards every whole key waiting. The start of a key sequence whose
-  // rest is still on its way is kept, or its tail would arrive as keys.
-  void flush_keys() override {
-    if (!keyboard_) return;
+  // The start of a key sequence whose rest is still on its way is kept,
+  // or its tail would arrive as keys.
+  std::vector<Key> take_waiting_keys() override {
+    std::vector<Key> taken;
+    if (!keyboard_) return taken;
     enter_raw();
     for (std::size_t before = pending_.size() + 1; pending_.size() != before;) {
       before = pending_.size();
@@ -242,8 +243,8 @@ class TerminalConsole final : public Console {
     }
     load_sequences_on_escape();
     Key k;
-    while (decoder_.next(pending_, k, false) == KeyDecoder::Step::Key) {
-    }
+    while (decoder_.next(pending_, k, false) == KeyDecoder::Step::Key) taken.push_back(k);
+    return taken;
   }
 
   int cursor_column() const override { return tracker_.column(); }

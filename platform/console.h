@@ -77,7 +77,10 @@ class Console {
   virtual void write(std::string_view bytes) = 0;
   virtual std::optional<Key> read_key() = 0;  // never blocks
   virtual bool key_waiting() = 0;
-  virtual void flush_keys() = 0;
+  // Every whole key waiting, taken at once; the start of a key sequence
+  // whose rest is still on its way stays for the next read.
+  virtual std::vector<Key> take_waiting_keys() = 0;
+  void flush_keys() { take_waiting_keys(); }
   // Column (1-based) of the local cursor, tracked from the output.
   virtual int cursor_column() const = 0;
   virtual void beep(int hertz, int milliseconds) = 0;
@@ -123,7 +126,11 @@ class FakeConsole : public Console {
     return k;
   }
   bool key_waiting() override { return !keys.empty(); }
-  void flush_keys() override { keys.clear(); }
+  std::vector<Key> take_waiting_keys() override {
+    std::vector<Key> taken(keys.begin(), keys.end());
+    keys.clear();
+    return taken;
+  }
   int cursor_column() const override { return tracker_.column(); }
   void beep(int, int) override { ++beeps; }
   void set_size(int c, int l) override { columns = c; lines = l; }

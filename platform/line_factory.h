@@ -76,6 +76,7 @@ class PortLine : public SerialLine {
   int read_byte() override { return back_ ? back_->read_byte() : -1; }
   int bytes_waiting() override { return back_ ? back_->bytes_waiting() : 0; }
   void flush_input() override { if (back_) back_->flush_input(); }
+  void flush_type_ahead() override { if (back_) back_->flush_type_ahead(); }
   void set_dtr(bool on) override { if (back_) back_->set_dtr(on); }
   bool dtr() const override { return back_ && back_->dtr(); }
   int modem_status() override { return back_ ? back_->modem_status() : 0; }

@@ -3,6 +3,8 @@
 // status bits are those of the 8250 register the board masks.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
@@ -31,7 +33,13 @@ class SerialLine {
   virtual void write_escape(std::string_view bytes) { write(bytes); }
   virtual int read_byte() = 0;  // -1 when nothing waits; never blocks
   virtual int bytes_waiting() = 0;
+  // Discards everything the caller sent that the board has not read.
   virtual void flush_input() = 0;
+  // Discards only what the caller had sent when the board last wrote: the
+  // keys typed ahead of the prompt just written. Those sent after it are
+  // the answer and stay. A serial device discards everything: at its
+  // speed no answer comes that soon.
+  virtual void flush_type_ahead() { flush_input(); }
   virtual void set_dtr(bool on) = 0;
   virtual bool dtr() const = 0;
   virtual int modem_status() = 0;  // MSR_* bits
@@ -52,11 +60,14 @@ class FakeSerialLine : public SerialLine {
   bool open_ = false, dtr_ = false;
   std::string speed;
   int opens = 0;
+  // Of incoming, the bytes the caller had "typed" when the board last wrote.
+  std::size_t typed_before_write = 0;
 
   void open(const std::string& s) override { open_ = true; dtr_ = true; speed = s; ++opens; }
   void close() override { open_ = false; }
   bool is_open() const override { return open_; }
   void write(std::string_view bytes) override {
+    typed_before_write = incoming.size();
     for (char c : bytes) {
       sent.push_back(c);
       if (c == '\r') sent.push_back('\n');
@@ -66,10 +77,19 @@ class FakeSerialLine : public SerialLine {
     if (incoming.empty()) return -1;
     int b = incoming.front();
     incoming.pop_front();
+    if (typed_before_write > 0) --typed_before_write;
     return b;
   }
   int bytes_waiting() override { return static_cast<int>(incoming.size()); }
-  void flush_input() override { incoming.clear(); }
+  void flush_input() override {
+    incoming.clear();
+    typed_before_write = 0;
+  }
+  void flush_type_ahead() override {
+    incoming.erase(incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(
+                                                            std::min(typed_before_write, incoming.size())));
+    typed_before_write = 0;
+  }
   void set_dtr(bool on) override { dtr_ = on; }
   bool dtr() const override { return dtr_; }
   int modem_status() override { return status; }

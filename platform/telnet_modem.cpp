@@ -137,6 +137,7 @@ std::unique_ptr<TelnetModemLine> TelnetModemLine::take_up(int fd, const std::str
   m->stored_ = ModemProfile::decode(info_value(info, "stored"));
   m->caller_cr_ = info_value(info, "cr") == "1";
   m->in_ = info_value(info, "input");
+  m->sent_before_write_ = m->in_.size();  // nothing of this program's written yet
   m->to_caller_ = info_value(info, "output");
   if (fd >= 0 && fcntl(fd, F_GETFD) != -1) {
     m->sock_ = fd;
@@ -498,6 +499,9 @@ void TelnetModemLine::write_escape(std::string_view bytes) { write_bytes(bytes, 
 
 void TelnetModemLine::write_bytes(std::string_view bytes, bool may_escape) {
   if (!open_) return;
+  // What the caller has sent until now came before this output.
+  if (sock_ >= 0) read_caller();
+  sent_before_write_ = in_.size() - in_pos_;
   resolve_escape();
   double t = now();
   double guard = profile_.s[12] / 50.0;
@@ -584,6 +588,7 @@ int TelnetModemLine::read_byte() {
   }
   if (in_pos_ == in_.size()) return -1;
   int b = static_cast<unsigned char>(in_[in_pos_++]);
+  if (sent_before_write_ > 0) --sent_before_write_;
   if (in_pos_ == in_.size()) {
     in_.clear();
     in_pos_ = 0;
@@ -603,6 +608,17 @@ void TelnetModemLine::flush_input() {
   pump();
   in_.clear();
   in_pos_ = 0;
+  sent_before_write_ = 0;
+  sync_wakeups();
+}
+
+void TelnetModemLine::flush_type_ahead() {
+  in_pos_ += std::min(sent_before_write_, in_.size() - in_pos_);
+  sent_before_write_ = 0;
+  if (in_pos_ == in_.size()) {
+    in_.clear();
+    in_pos_ = 0;
+  }
   sync_wakeups();
 }
 

@@ -14,7 +14,9 @@
 // never waits to send: output the caller does not take waits here (up to
 // a limit, beyond which it is dropped), and a caller who takes nothing for
 // 30 seconds is gone. Input beyond what the board has read is dropped, as
-// a modem's buffer would drop it.
+// a modem's buffer would drop it. Every write first takes in what the
+// caller has sent so far, so that a prompt's answer is told from the keys
+// typed ahead of it (flush_type_ahead).
 //
 // The caller's side speaks telnet through libtelnet: binary both ways,
 // suppress-go-ahead, the server echoes; option traffic is stripped, 0xFF is
@@ -77,6 +79,7 @@ class TelnetModemLine : public LineBackEnd {
   int read_byte() override;
   int bytes_waiting() override;
   void flush_input() override;
+  void flush_type_ahead() override;
   void set_dtr(bool on) override;
   bool dtr() const override { return dtr_; }
   int modem_status() override;
@@ -145,6 +148,9 @@ class TelnetModemLine : public LineBackEnd {
 
   std::string in_;             // bytes for the board
   std::size_t in_pos_ = 0;
+  // Of the input not yet read, the bytes the caller had sent when the
+  // board last wrote: type-ahead to that output, not an answer to it.
+  std::size_t sent_before_write_ = 0;
   bool batch_taken_ = false;   // the board has read all it had: the next read says so
   bool wake_signalled_ = false;
 

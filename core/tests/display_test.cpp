@@ -141,6 +141,36 @@ TEST_F(DisplayTest, KeysFromBothSidesInOnePollAreBothHandled) {
   EXPECT_EQ(s.st.output_aborted, 1);
 }
 
+// The sysop's keys are acted on at the more-prompt and during a pause,
+// among the caller's keys, and end neither wait.
+TEST_F(DisplayTest, SysopKeysActAtTheMorePromptAndInAPause) {
+  std::vector<int> scans;
+  s.sysop_key = [&](Session&, int scan) { scans.push_back(scan); };
+  s.st.auto_pause = 1;
+  double start = call_seconds();
+  for (int t = 1; t <= 4; ++t) clock.at(start + t, "x");
+  clock.extended_at(start + 2, 67);
+  clock.at(start + 10, "\r");
+  s.st.line_count = s.st.page_length - 1;
+  check_page_break(s);
+  EXPECT_EQ(scans, std::vector<int>{67});
+  EXPECT_NEAR(call_seconds() - start, 10, 0.5);
+
+  scans.clear();
+  start = call_seconds();
+  line.type("s");
+  clock.extended_at(start + 2, 65);
+  clock.at(start + 5, "x");
+  check_output_keys(s);
+  EXPECT_EQ(scans, std::vector<int>{65});
+  EXPECT_NEAR(call_seconds() - start, 5, 0.5);
+  EXPECT_EQ(s.st.output_aborted, 0);
+
+  clock.extended_at(call_seconds() + 1, SCAN_ALT_F10);
+  s.st.line_count = s.st.page_length - 1;
+  EXPECT_THROW(check_page_break(s), ShutdownTransfer);
+}
+
 class DisplayFileTest : public DisplayTest {
  protected:
   TempDir dir;
@@ -248,6 +278,34 @@ TEST_F(DisplayFileTest, NextMessageKeySkipsTheCurrentLineOnlyWhenAllowed) {
   show("msg");
   EXPECT_EQ(line.sent.find("first"), std::string::npos);
   EXPECT_NE(line.sent.find("- next message -"), std::string::npos);
+}
+
+// A caller who types without pause while a screen is shown: every line's
+// key check discards what was typed, and the sysop's keys still act.
+TEST_F(DisplayFileTest, SysopKeysActDuringADisplayWhateverTheCallerTypes) {
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\r\n";
+  dir.write("LONG", text);
+  struct FloodedLine : FakeSerialLine {
+    int read_byte() override { return 'x'; }
+    int bytes_waiting() override { return 1; }
+  } flooded;
+  Session t{clock, console, flooded};
+  t.st = s.st;
+  std::vector<int> scans;
+  t.sysop_key = [&](Session&, int scan) { scans.push_back(scan); };
+  for (int scan : {67, 65, 68}) {
+    SCOPED_TRACE(scan);
+    scans.clear();
+    flooded.sent.clear();
+    console.press_extended(scan);
+    t.st.file_name = dir.path + "/long";
+    show_text_file(t);
+    EXPECT_EQ(scans, std::vector<int>{scan});
+    EXPECT_NE(flooded.sent.find("line 40"), std::string::npos);  // no caller's key stopped it
+  }
+  console.press_extended(SCAN_ALT_F10);
+  EXPECT_THROW(show_text_file(t), ShutdownTransfer);
 }
 
 TEST_F(DisplayFileTest, LostCarrierWhileSendingEndsTheCall) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/control.h"
+#include "core/sysop_keys.h"
 #include "core/tests/io_test_support.h"
 
 namespace tw {
@@ -379,11 +380,27 @@ TEST_F(InputTest, YesNoAbort) {
     // The default belongs to one question only.
     EXPECT_EQ(s.st.default_yes, 0);
   }
-  // Typed before the question: discarded.
-  line.type("y");
-  clock.at(call_seconds() + 1, "n");
-  read_yes_no_abort(s);
-  EXPECT_TRUE(s.st.answer_no);
+}
+
+// What the caller sent before the question was written is type-ahead and
+// goes; what came after it is the answer, however soon it came.
+TEST_F(InputTest, YesNoTakesTheAnswerSentRightAfterTheQuestion) {
+  struct Case {
+    std::string before, after;  // the question written between them
+    const char* answer;
+  } cases[] = {{"", "Y", "Yes"}, {"y", "n", "No"}, {"xn", "y", "Yes"}, {"n", "", "Abort"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before + "/" + c.after);
+    line.type(c.before);
+    print_text(s, "Sure (Y/n)? ");
+    line.type(c.after);
+    clock.at(call_seconds() + 1, "a");  // a second later
+    clear_output();
+    read_yes_no_abort(s);
+    EXPECT_EQ(line.sent, c.answer + "\r\n"s);
+    line.incoming.clear();
+    clock.script.clear();
+  }
 }
 
 TEST_F(InputTest, DigitsOnly) {
@@ -406,14 +423,43 @@ TEST_F(InputTest, EraseInputTextOnBothScreens) {
   EXPECT_EQ(s.st.reply, "abc");
 }
 
-TEST_F(InputTest, FlushDiscardsEveryWaitingKey) {
-  line.type("abc");
-  console.type("d");
-  s.pending_keys.push_back(Key{'e', 0, KeySource::Remote});
-  flush_input(s);
-  EXPECT_TRUE(line.incoming.empty());
-  EXPECT_TRUE(console.keys.empty());
-  EXPECT_TRUE(s.pending_keys.empty());
+// Every waiting key goes but the sysop's: F1-F10 and Alt-F10 wait, in the
+// order pressed, for the next key wait.
+TEST_F(InputTest, FlushDiscardsEveryWaitingKeyButTheSysops) {
+  for (auto flush : {flush_input, flush_type_ahead}) {
+    line.type("abc");
+    print_text(s, "? ");  // the prompt after them
+    s.pending_keys.push_back(Key{'e', 0, KeySource::Remote});
+    s.pending_keys.push_back(Key{0, SCAN_F7, KeySource::Local});
+    console.type("d");
+    console.press_extended(SCAN_F9);
+    console.press_extended(72);  // an arrow key: no sysop key
+    console.press_extended(SCAN_ALT_F10);
+    flush(s);
+    EXPECT_TRUE(line.incoming.empty());
+    EXPECT_TRUE(console.keys.empty());
+    std::vector<int> kept;
+    for (const Key& k : s.pending_keys) kept.push_back(k.scan);
+    EXPECT_EQ(kept, (std::vector<int>{SCAN_F7, SCAN_F9, SCAN_ALT_F10}));
+    s.pending_keys.clear();
+  }
+}
+
+// A caller who types invalid menu keys without pause: the notice discards
+// the type-ahead after each one, and the sysop's key still gets through.
+TEST_F(InputTest, SysopKeysGetThroughACallersFloodOfInvalidKeys) {
+  for (int scan : {SCAN_F9, 68, SCAN_F1}) {
+    SCOPED_TRACE(scan);
+    sysop_scans.clear();
+    for (int i = 0; i < 5 && sysop_scans.empty(); ++i) {
+      line.type(std::string(500, '~'));
+      if (i == 1) console.press_extended(scan);
+      read_menu_key(s);
+      if (s.st.reply == "~") show_invalid_command(s);
+    }
+    EXPECT_EQ(sysop_scans, std::vector<int>{scan});
+    line.incoming.clear();
+  }
 }
 
 }  // namespace

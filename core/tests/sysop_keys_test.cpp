@@ -206,6 +206,15 @@ INSTANTIATE_TEST_SUITE_P(
                       AccessCase{"validation_abort_keeps_new_caller", {"Y", "0\r", "Y", "\r", "A"}, "0", "1", 60, true}),
     [](const auto& tp) { return std::string(tp.param.what); });
 
+// A function key pressed while F7 asks its questions is not lost: it acts
+// at the key wait after the dialogue.
+TEST_F(SysopKeyTest, AFunctionKeyPressedDuringTheAccessChangeActsAfterIt) {
+  sysop_presses(SCAN_F9);
+  sysop_types("N");
+  EXPECT_EQ(Outcome::Returned, key(SCAN_F7).kind);
+  EXPECT_TRUE(run_to_end([&] { read_menu_key(s); }).hang_up(HangUpEntry::LogoffScreen));
+}
+
 TEST_F(SysopKeyTest, F9EndsTheCallInOrder) {
   s.st.auto_pause = 1;
   const Outcome o = key(SCAN_F9);

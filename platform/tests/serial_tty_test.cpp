@@ -125,6 +125,15 @@ TEST_F(SerialTtyTest, FlushDiscardsWaitingInput) {
   far_end_sends("x");
   ASSERT_EQ(wait_waiting(1), 1);
   EXPECT_EQ(tty->read_byte(), 'x');
+
+  // At the line's speed no answer follows a prompt that soon: the flush
+  // before a prompt's answer takes everything too.
+  tty->write("? ");
+  EXPECT_EQ(far_end_reads(2), "? ");
+  far_end_sends("y");
+  ASSERT_EQ(wait_waiting(1), 1);
+  tty->flush_type_ahead();
+  EXPECT_EQ(tty->bytes_waiting(), 0);
 }
 
 TEST_F(SerialTtyTest, ModemLinesMapOntoTheStatusRegister) {

@@ -280,6 +280,26 @@ TEST_F(TelnetModemTest, CallersEndOfLineArrivesAsCr) {
   EXPECT_EQ(board_reads(*modem, "y"), "y");
 }
 
+// Keys the caller sent before the board's last write are type-ahead; the
+// answer that follows the prompt stays, however soon it comes.
+TEST_F(TelnetModemTest, TypeAheadIsToldFromThePromptsAnswer) {
+  int fd = answered_caller();
+  client_sends(fd, "typed ahead");
+  for (int i = 0; i < 200 && !wakes_board(*modem); ++i) usleep(1000);  // at the board, not yet read
+  modem->write("Sure (Y/n)? ");
+  EXPECT_EQ(client_reads(fd, 12), "Sure (Y/n)? ");
+  client_sends(fd, "Y");
+  for (int i = 0; i < 200 && modem->bytes_waiting() < 12; ++i) usleep(1000);
+  modem->flush_type_ahead();
+  EXPECT_EQ(board_reads(*modem, ""), "Y");
+
+  // The whole flush still takes everything.
+  client_sends(fd, "z");
+  for (int i = 0; i < 200 && modem->bytes_waiting() < 1; ++i) usleep(1000);
+  modem->flush_input();
+  EXPECT_EQ(modem->bytes_waiting(), 0);
+}
+
 TEST_F(TelnetModemTest, CarrierLostWhenTheCallerHangsUp) {
   int fd = answered_caller();
   ::close(fd);

@@ -152,7 +152,7 @@ bool deletion_confirmed(Session& s, const UserRecord& rec) {
   auto& st = s.st;
   for (;;) {
     print_text(s, st.crlf + colour(s, 2) + "[D]elete, [N]ext? " + colour(s, 6) + prompt_tail(st) + " ");
-    flush_input(s);
+    flush_type_ahead(s);
     read_menu_key(s);
     if (st.reply == "N") return false;
     if (st.reply == "D") break;

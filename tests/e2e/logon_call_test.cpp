@@ -123,27 +123,78 @@ TEST_F(LogonScenario, LineDroppedDuringTheLogoffScreen) {
   auto next = call();  // the board answers the next call
 }
 
-TEST_F(LogonScenario, SysopsF9EndsTheCallOfACallerWhoFloodsTheLine) {
+// A caller who sends keys without pause, each of which makes the board
+// discard the type-ahead (an invalid menu key, the menu screen shown again,
+// a stray key at the more-prompt): the sysop's key still ends the call.
+struct FloodCase {
+  const char* what;
+  const char* flood;  // the caller's key, sent without pause
+  enum Where { Menu, MorePrompt, Question } where;  // MAIN's menu, its screen held, its first question
+  FKey key;
+};
+
+class FloodedCall : public LogonScenario, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(FloodedCall, SysopsKeyEndsTheCallWhileTheFloodLasts) {
+  const FloodCase& c = GetParam();
   if (!board.has_program("MAIN")) GTEST_SKIP() << "MAIN is not built";
-  auto caller = call();
-  caller->type("John Smith;secret\r");
-  ASSERT_TRUE(caller->expect("(Y/n)? ", 20));
+  if (c.where == FloodCase::MorePrompt) {
+    std::string menu;
+    for (int i = 1; i <= 60; ++i) menu += "Main menu line " + std::to_string(i) + "\r\n";
+    board.write_file("MM", menu);
+  }
+  std::unique_ptr<Caller> caller;
+  if (c.where == FloodCase::Question) {
+    caller = log_on("John Smith;secret");
+    ASSERT_TRUE(caller->expect(kStatsQuestion, 20));
+  } else {
+    caller = at_main_menu("John Smith;secret");
+  }
+  if (c.where == FloodCase::MorePrompt) {
+    caller->type("?");
+    ASSERT_TRUE(caller->expect("More", 20));
+  }
   std::atomic<bool> stop{false}, flooding{true};
   std::thread flood([&] {
-    const std::string burst(4096, 'x');
+    const std::string burst(4096, c.flood[0]);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     while (!stop && std::chrono::steady_clock::now() < until) caller->send_now(burst);
     flooding = false;
   });
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  sysop->press(FKey::F9);
-  const bool ended = sysop->expect("Waiting for Call", 30);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  sysop->press(c.key);
+  // F9 shows the log-off screen and records the call; F10 starts afresh.
+  const bool in_order = c.key == FKey::F9;
+  const bool ended = sysop->expect(in_order ? "Elapsed time is" : "Waiting for Call", 30);
   const bool during_flood = flooding;
   stop = true;
   flood.join();
   EXPECT_TRUE(ended);
-  EXPECT_TRUE(during_flood) << "F9 took effect only once the flood was over";
-  EXPECT_EQ(1, lines_starting(board.read_file("CALLER.LOG"), "John Smith  "));
+  EXPECT_TRUE(during_flood) << "the key took effect only once the flood was over";
+  if (in_order) EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
+  EXPECT_EQ(in_order ? 1 : 0, lines_starting(board.read_file("CALLER.LOG"), "John Smith  "));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FloodedCall,
+    ::testing::Values(FloodCase{"invalid_menu_key_F9", "~", FloodCase::Menu, FKey::F9},
+                      FloodCase{"invalid_menu_key_F10", "~", FloodCase::Menu, FKey::F10},
+                      FloodCase{"menu_screen_again_F9", "?", FloodCase::Menu, FKey::F9},
+                      FloodCase{"menu_screen_again_F10", "?", FloodCase::Menu, FKey::F10},
+                      FloodCase{"at_the_more_prompt_F9", "x", FloodCase::MorePrompt, FKey::F9},
+                      FloodCase{"at_a_question_F9", "x", FloodCase::Question, FKey::F9}),
+    [](const auto& tp) { return std::string(tp.param.what); });
+
+// A caller whose answer leaves the moment the question's last byte comes
+// in: the board must not take it for type-ahead.
+TEST_F(LogonScenario, AnswersSentTheMomentTheQuestionArrivesAreTaken) {
+  if (!board.has_program("MAIN")) GTEST_SKIP() << "MAIN is not built";
+  auto caller = Caller::dial(board.telnet_port());
+  caller->answer_when(std::string(kColourQuestion) + "> ", "N");
+  ASSERT_TRUE(caller->expect(kNamePrompt, 20));
+  caller->answer_when(std::string(kStatsQuestion) + "> ", "N");
+  caller->type("John Smith;secret\r");
+  EXPECT_TRUE(caller->expect(kMainMenu, 20));
 }
 
 TEST_F(LogonScenario, PlusesTypedBetweenPausesNeverHangUpTheCaller) {

@@ -359,7 +359,13 @@ Caller::~Caller() {
 
 void Caller::telnet_event(telnet_t*, telnet_event_t* ev, void* self) {
   auto* c = static_cast<Caller*>(self);
-  if (ev->type == TELNET_EV_DATA) c->out_.feed(std::string_view(ev->data.buffer, ev->data.size));
+  if (ev->type == TELNET_EV_DATA) {
+    c->out_.feed(std::string_view(ev->data.buffer, ev->data.size));
+    if (!c->answer_shown_.empty()) {
+      c->seen_since_.append(ev->data.buffer, ev->data.size);
+      if (c->seen_since_.find(c->answer_shown_) != std::string::npos) c->answer_due_ = true;
+    }
+  }
   if (ev->type == TELNET_EV_SEND) c->send_raw(ev->data.buffer, ev->data.size);
 }
 
@@ -385,6 +391,12 @@ void Caller::read_loop() {
     if (n <= 0) break;  // the board hung up
     std::lock_guard<std::mutex> lock(telnet_lock_);
     telnet_recv(telnet_, buf, static_cast<std::size_t>(n));
+    if (answer_due_) {
+      telnet_send(telnet_, answer_keys_.data(), answer_keys_.size());
+      answer_due_ = false;
+      answer_shown_.clear();
+      seen_since_.clear();
+    }
   }
   out_.close();
 }
@@ -392,6 +404,14 @@ void Caller::read_loop() {
 void Caller::send_now(const std::string& bytes) {
   std::lock_guard<std::mutex> lock(telnet_lock_);
   if (telnet_ && fd_ >= 0) telnet_send(telnet_, bytes.data(), bytes.size());
+}
+
+void Caller::answer_when(const std::string& shown, const std::string& keys) {
+  std::lock_guard<std::mutex> lock(telnet_lock_);
+  answer_shown_ = shown;
+  answer_keys_ = keys;
+  seen_since_.clear();
+  answer_due_ = false;
 }
 
 void Caller::type(const std::string& keys) {

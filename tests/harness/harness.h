@@ -121,6 +121,9 @@ class Caller {
   }
   void type(const std::string& keys);  // after the screen settles; telnet-encoded
   void send_now(const std::string& bytes);  // at once, telnet-encoded
+  // The moment `shown` arrives (after this call), `keys` go out, from the
+  // same pass that read it: a caller who answers faster than any typist.
+  void answer_when(const std::string& shown, const std::string& keys);
   void drop();                          // the caller hangs up
   bool hung_up(double seconds = 10) { return out_.wait_closed(seconds); }  // by the board
   Transcript& out() { return out_; }
@@ -136,6 +139,8 @@ class Caller {
   int wake_[2] = {-1, -1};
   telnet_t* telnet_ = nullptr;
   std::mutex telnet_lock_;
+  std::string answer_shown_, answer_keys_, seen_since_;  // under telnet_lock_
+  bool answer_due_ = false;
   Transcript out_;
   std::thread reader_;
 };

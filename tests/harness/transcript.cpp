@@ -216,12 +216,16 @@ std::string Transcript::describe() const {
 ::testing::AssertionResult Transcript::expect(const std::string& text, double seconds) {
   std::unique_lock<std::mutex> lock(m_);
   auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  // Each look reads only what came since the last one (and the text's
+  // length before it), however much a flooded call sends meanwhile.
+  std::size_t from = read_pos_;
   for (;;) {
-    std::size_t at = plain_.find(text, read_pos_);
+    std::size_t at = plain_.find(text, from);
     if (at != std::string::npos) {
       read_pos_ = at + text.size();
       return ::testing::AssertionSuccess();
     }
+    if (plain_.size() >= text.size()) from = std::max(from, plain_.size() - text.size() + 1);
     if (closed_ || cv_.wait_until(lock, deadline) == std::cv_status::timeout) {
       if (plain_.find(text, read_pos_) != std::string::npos) continue;
       return ::testing::AssertionFailure() << "\"" << text << "\" did not come" << describe_locked();
