@@ -445,6 +445,11 @@ bool password_matches(const Text& typed, const Text& line8) {
   return upper_case_text(typed) == upper_case_text(line8);
 }
 
+bool has_download_ratio(const SessionState& st) {
+  const Text& ratio = st.caller_lines[11];
+  return !ratio.empty() && ratio[0] >= '0' && ratio[0] <= '9';
+}
+
 Text stored_password_line(const Text& line8) {
   if (is_stored_password(line8) || is_blank(line8)) return line8;
   // Kept as it was when no stored form can be made: a blank line would

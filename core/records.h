@@ -44,6 +44,10 @@ struct UserRecord {
   bool is_free() const { return lines[0].size() < FREE_RECORD_BELOW; }
 };
 
+// The caller's record holds a download ratio (transfer_ratio): its line
+// 11 begins with a digit; any other text ("N/A", "LOCAL") means none.
+bool has_download_ratio(const SessionState& st);
+
 struct UserKeyRecord {
   Text key_name;
   int record_number = 0;

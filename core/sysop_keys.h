@@ -30,8 +30,9 @@ void show_sysop_only(Session& s);
 // carrying the sysop's name. The guest is the record whose name equals
 // guest_name without regard to case.
 bool is_sysop_session(const Session& s);
-// The caller on line bears the sysop's name: mailbox 0000 and the sysop's
-// rights over messages (dates in the alias base, any thread's delete).
+// The caller on line bears the sysop's name: mailbox 0000, every private
+// upload, and the sysop's rights over messages (dates in the alias base,
+// any thread's delete). The sysop's own session bears his name too.
 bool caller_is_sysop(const Session& s);
 
 // Who may drive the sysop menu and the sysop tools from the caller's line:

@@ -115,7 +115,7 @@ bool transfer_section_open(const Session& s, int section) {
 
 bool private_upload_hidden(const Session& s, const TransferRecord& rec) {
   const auto& st = s.st;
-  return upload_mark(rec.line(6)) == UploadMark::UPLOAD_PRIVATE && !is_sysop_session(s) &&
+  return upload_mark(rec.line(6)) == UploadMark::UPLOAD_PRIVATE && !caller_is_sysop(s) &&
          !same_user_name(rec.line(6).substr(2), st.caller_name) &&
          rec.line(4) != st.caller_name;
 }

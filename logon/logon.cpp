@@ -34,7 +34,7 @@ void take_up_logged_on_caller(Session& s, Tarnwave& tw) {
   s.st.transfer_access = static_cast<int>(text_value(L[10]));
   L[13] = plain_number(text_value(L[13]) + 1);
   s.st.time_limit = record_time_limit(s.st.access_word, L[21]);
-  if (!L[11].empty() && L[11][0] >= '0' && L[11][0] <= '9') s.st.transfer_ratio = text_real_value(L[11]);
+  if (has_download_ratio(s.st)) s.st.transfer_ratio = text_real_value(L[11]);
   s.logged_on = true;
   tw.typed_password.clear();
   forget_typed_text(s);
@@ -102,7 +102,7 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
       L[18].assign(1, '0');  // GCC 12 warns falsely on = "0" here
     }
     s.st.access_word = static_cast<int>(text_value(L[9]));
-    if (!L[11].empty() && L[11][0] >= '0' && L[11][0] <= '9') s.st.transfer_ratio = text_real_value(L[11]);
+    if (has_download_ratio(s.st)) s.st.transfer_ratio = text_real_value(L[11]);
     s.st.auto_pause = text_value(L[19]) != 0 ? 1 : 0;
     s.st.protocol = std::clamp(static_cast<int>(text_value(L[20])), 0, 4);
     s.st.time_limit = static_cast<int>(text_value(L[21]));

@@ -46,11 +46,13 @@ ReadStep scan_headers_reverse(Session& s, MessageArea&) {
   st.low_number = std::max(1, st.high_number - st.max_messages);
   const bool show_dates = !in_alias_base(s) || caller_is_sysop(s);
   for (;;) {
-    check_page_break(s);
     st.last_error = 0;
     st.file_name = message_path(s, st.current_base, st.high_number);
     std::vector<Text> lines;
     if (open_file_for_input(s, lines)) {
+      // The page holds the lines shown: numbers without a file take none
+      // of it, so a sparse base brings no empty pages.
+      check_page_break(s);
       const Text subject = header_value(lines, "Subj: ");
       const Text date = header_value(lines, "Date: ");
       st.scratch_text = header_scan_line(st.high_number, subject, show_dates ? date : Text());

@@ -33,9 +33,19 @@ bool ask_message_number(Session& s) {
 }
 
 // The whole name, case-blind: "Ann Lee" is not the author of a post by
-// "Ann Leeds".
+// "Ann Leeds". In the alias base the sender is the alias the author typed
+// over his name: his when it begins with his whole name and a blank
+// ("Ann Lee the Elder"), never with his letters alone ("Ann Leeds" may be
+// another member).
 bool sender_is_caller(const Session& s) {
-  return same_user_name(s.st.caller_name, s.st.message_sender);
+  const Text& name = s.st.caller_name;
+  const Text& sender = s.st.message_sender;
+  if (same_user_name(name, sender)) return true;
+  if (!in_alias_base(s)) return false;
+  const std::size_t end = name.find_last_not_of(' ');
+  if (end == Text::npos) return false;
+  const std::size_t length = end + 1;
+  return sender.size() > length && sender[length] == ' ' && same_user_name(name, sender.substr(0, length));
 }
 
 // The keys that only leave the read: what a caller who may no longer use

@@ -163,7 +163,12 @@ ReadStep reading_loop(Session& s, MessageArea& m, bool from_step_3) {
       continue;
     }
     st.reading_backwards = FALSE_FLAG;
-    if (!opened) return ReadStep::NextNumber;
+    if (!opened) {
+      // A number without a file is passed over: no read to count.
+      end_call_without_carrier(s);
+      st.current_number += 1;
+      continue;
+    }
     if (m.personal_only && !st.reference_mode) {
       if (addressed_to_caller(s, m.open_message)) {
         count_read_today(s);

@@ -223,9 +223,11 @@ void account_download(Session& s, ArcPeek& a, const DriverResult& r) {
   print_line(s, "Bytes This DL...........:" + real_as_printed(r.bytes));
   if (a.no_charge_bytes > 0) print_line(s, "No Charge Bytes This DL.:" + real_as_printed(a.no_charge_bytes));
   print_line(s, "Total DL Bytes..........: " + downloaded);
-  print_line(s, colour(s, 3) + "Bytes Available Until UL:" +
-                    real_as_printed((text_real_value(st.caller_lines[16]) + 1) * st.transfer_ratio -
-                                    text_real_value(downloaded)));
+  // A caller without a ratio has no bytes to count down.
+  if (has_download_ratio(st))
+    print_line(s, colour(s, 3) + "Bytes Available Until UL:" +
+                      real_as_printed((text_real_value(st.caller_lines[16]) + 1) * st.transfer_ratio -
+                                      text_real_value(downloaded)));
   flush_input(s);
   st.transfer_log_tag = " DL ";
   saved_filename(st) = st.transfer_lines[1];

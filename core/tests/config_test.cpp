@@ -345,6 +345,9 @@ TEST_F(ConfigTest, TheSampleBoardLoadsWithoutAWarning) {
   EXPECT_EQ(goodbye_text(s.st), "Thanks for calling, come back soon!");
   EXPECT_EQ(s.st.base_names[10], "Private");
   EXPECT_EQ(s.st.user_field_max[1], 20);
+  // A description as long as the sysop may type it still ends before
+  // column 80 of the transfer listing, where it starts in column 40.
+  for (int k = 6; k <= 8; ++k) EXPECT_LE(39 + s.st.transfer_field_max[static_cast<std::size_t>(k)], 79) << k;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include "core/records.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/errors.h"
 #include "core/tests/board_dir_fixture.h"
@@ -382,6 +384,26 @@ TEST_F(RecordsTest, NewestFirstLogWritesOnlyTheLinesReadFromTheFile) {
   fs::create_directory(path("DIR.LOG"));
   EXPECT_NE(0, rewrite_newest_first(s, {board_file(s, "DIR.LOG"), 100}, [] { return Text("NEW LINE"); }));
   EXPECT_TRUE(fs::is_directory(path("DIR.LOG")));
+}
+
+// A log file the board may not read, in a directory it may write: no
+// new log of one line takes its place. Root reads any file, so a run as
+// root makes the board's reads and writes as another user.
+TEST_F(RecordsTest, NewestFirstLogThatCannotBeReadIsLeftAsItWas) {
+  const std::string old = "Ann Lee                 27 Dec 26   11:00 am\r\n";
+  put("CALLER.LOG", old);
+  fs::permissions(path("CALLER.LOG"), fs::perms::none);
+  fs::permissions(dir, fs::perms::all);
+  const bool as_root = ::geteuid() == 0;
+  if (as_root && ::seteuid(65534) != 0) GTEST_SKIP() << "root without the right to act as another user";
+  const bool unreadable = !std::ifstream(path("CALLER.LOG")).is_open();
+  const int result =
+      unreadable ? rewrite_newest_first(s, {board_file(s, "CALLER.LOG"), 101}, [] { return Text("NEW LINE"); }) : 0;
+  if (as_root) ASSERT_EQ(::seteuid(0), 0);
+  fs::permissions(path("CALLER.LOG"), fs::perms::owner_read | fs::perms::owner_write);
+  if (!unreadable) GTEST_SKIP() << "this file system lets every file be read";
+  EXPECT_NE(0, result);
+  EXPECT_EQ(old, slurp("CALLER.LOG"));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(XferListingTest, PrivateAndHeldUploadsAreShownOnlyToThoseTheyAreFor) {
       {"its uploader", "MARY JONES", false, 1, "!!JOHN SMITH", "MARY JONES", true},
       {"the uploader's name compares exactly", "MARY JONES", false, 1, "!!JOHN SMITH", "Mary Jones", false},
       {"the sysop", "SYSOP NAME", true, 1, "!!JOHN SMITH", "MARY JONES", true},
-      {"the sysop's name without the sysop's session", "SYSOP NAME", false, 1, "!!JOHN SMITH", "MARY JONES", false},
+      {"the sysop logged on by name", "SYSOP NAME", false, 1, "!!JOHN SMITH", "MARY JONES", true},
       {"anybody else", "BOB BROWN", false, 32767, "!!JOHN SMITH", "MARY JONES", false},
       {"held, full access", "BOB BROWN", false, 32767, "!Not checked yet", "MARY JONES", true},
       {"held, its uploader", "MARY JONES", false, 16383, "!Not checked yet", "MARY JONES", false},

@@ -55,6 +55,23 @@ TEST_F(HeaderScan, ColumnsLineUpAndGapsAreSkipped) {
   EXPECT_EQ(header_scan_line(12345, "S", "D"), "12345   S" + std::string(49, ' ') + "D");
 }
 
+// The page is the lines shown: a run of numbers without a file between
+// them takes no room and brings no more-prompt of its own.
+TEST_F(HeaderScan, PagesByTheLinesShownOverMissingNumbers) {
+  s.st.auto_pause = 1;
+  set_index({150});
+  fill(1, 50, 75);
+  fill(1, 150, 150);
+  console.press_when_shown("More?", "\r");
+  scan("\x18" "0\r");
+  ASSERT_EQ(count_shown(" @ 10:00 am"), 27u);
+  EXPECT_EQ(count_shown("More?"), 1u);
+  // 21 lines to a page of 22 before the prompt: 150, then 75 down to 56.
+  const std::string sc = screen();
+  EXPECT_LT(sc.find("\n56      "), sc.find("More?"));
+  EXPECT_LT(sc.find("More?"), sc.find("55      "));
+}
+
 TEST_F(HeaderScan, SubjectAndDateOnlyFromTheirLabelledLines) {
   set_index({1});
   // "Subj" in the addressee and in the sender's name.

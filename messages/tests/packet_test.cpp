@@ -162,6 +162,18 @@ TEST_F(Packet, SecondPacketOfTheVisitShowsNoBanner) {
   EXPECT_EQ(packet_text().find("General Message # 1 of"), std::string::npos) << "the new text replaced the old";
 }
 
+// Text a packet left in the work directory without reaching the archiver
+// (a call cut off while it collected) is not sent with the next packet.
+TEST_F(Packet, TextLeftInTheWorkDirectoryIsNotSentAgain) {
+  write(root / "WORK" / "TARNMSGS.TXT", "Linux Message # 7 of 9\r\nleft over\r\n");
+  set_index({1});
+  fill(1, 1, 1);
+  collect("Y");
+  const std::string text = packet_text();
+  EXPECT_EQ(count_in(text, "General Message # 1 of 1"), 1u);
+  EXPECT_EQ(text.find("left over"), std::string::npos);
+}
+
 TEST_F(Packet, NothingNewMakesNoArchive) {
   set_index({2});
   s.st.last_read[1] = 2;

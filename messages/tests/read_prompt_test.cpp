@@ -129,24 +129,38 @@ TEST_F(ReadPrompt, AuthorDeletesOwnMessage) {
 }
 
 // The author is the whole name of the labelled From line, case-blind;
-// the addressee, whatever his name, is never the author.
+// the addressee, whatever his name, is never the author. In the alias
+// base the From line holds the alias: the author's when it is his whole
+// name followed by more words, never when it merely begins with his
+// letters.
 TEST_F(ReadPrompt, AuthorIsTheWholeNameOfTheFromLine) {
   struct Case {
     const char* caller;
     const char* to;
     const char* from;
+    bool alias_base;
     bool author;
   } cases[] = {
-      {"Ann Lee", "All", "Ann Leeds", false},
-      {"Ann Lee", "All", "ann lee", true},
-      {"Ann Leeds", "All", "Ann Lee", false},
-      {"Fromm Jones", "Fromm Jones", "Mary Jones", false},
-      {"Mary Jones", "Fromm Jones", "Mary Jones", true},
+      {"Ann Lee", "All", "Ann Leeds", false, false},
+      {"Ann Lee", "All", "ann lee", false, true},
+      {"Ann Leeds", "All", "Ann Lee", false, false},
+      {"Fromm Jones", "Fromm Jones", "Mary Jones", false, false},
+      {"Mary Jones", "Fromm Jones", "Mary Jones", false, true},
+      {"Ann Lee", "All", "Ann Lee the Elder", false, false},
+      {"Ann Lee", "All", "Ann Lee the Elder", true, true},
+      {"Ann Lee", "All", "ANN LEE THE ELDER", true, true},
+      {"Ann Lee", "All", "Ann Lee", true, true},
+      {"Ann Lee", "All", "Ann Leeds", true, false},
+      {"Ann Lee", "All", "Ann Lee-Smith", true, false},
+      {"Ann Lee", "All", "The Ann Lee", true, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.caller) + " reading a post from " + c.from + " to " + c.to);
+    SCOPED_TRACE(std::string(c.caller) + " reading a post from " + c.from + " to " + c.to +
+                 (c.alias_base ? " in the alias base" : ""));
     clear_screen_log();
     log_on(c.caller, RIGHT_NO_TIME_LIMIT | MESSAGE_BASE_BITS);
+    alias_base_setting(s.st) = c.alias_base ? "1" : "NO";
+    s.st.alias_base = c.alias_base ? 1 : 0;
     s.st.last_read[1] = 0;
     set_index({1});
     put(1, 1, c.to, c.from, "Lunch plans");

@@ -161,7 +161,7 @@ TEST_F(Reading, MissingNumbersArePassedOverSilently) {
   EXPECT_TRUE(shown("General Message # 5 of 6"));
   EXPECT_EQ(count_shown("MESSAGE READ"), 2u);
   EXPECT_EQ(last_read(1), 6) << "raised over the missing numbers too";
-  EXPECT_EQ(s.st.status_values[8], 6) << "every step to the next number is a read";
+  EXPECT_EQ(s.st.status_values[8], 2) << "the day's reads count the messages read, not the numbers passed";
 }
 
 TEST_F(Reading, PersonalReadShowsOnlyWhatIsAddressedToTheCaller) {

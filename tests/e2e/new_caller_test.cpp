@@ -77,6 +77,10 @@ TEST_F(NewCallerScenario, AppliesAndPostsVotesAndLooksIntoTheSampleArchiveOnTheF
 
   const std::string seen = caller->out().plain();
   EXPECT_EQ(std::string::npos, seen.find("Access not authorized.")) << seen;
+  // The listing line of the sample's archive fits the caller's 80 columns.
+  const auto listed = seen.find("1   TARNWAVE.ZIP");
+  ASSERT_NE(std::string::npos, listed) << seen;
+  EXPECT_LT(seen.find_first_of("\r\n", listed) - listed, 80u) << seen.substr(listed, 100);
   EXPECT_EQ(std::string::npos, seen.find("New Users MUST leave Sysop mail")) << seen;
   const auto jane = file_record(board.read_file("USERFILE.DAT"), 1);
   ASSERT_GE(jane.size(), 14u);

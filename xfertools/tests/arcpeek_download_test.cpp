@@ -46,6 +46,22 @@ TEST_F(ArcpeekDownloadTest, AGoodSendIsAccountedAndLogged) {
   EXPECT_EQ(s.st.entry_code, ENTRY_DOWNLOAD_ABORTED);  // the No of the closing question
 }
 
+// A record without a ratio ("N/A", "LOCAL") sets no limit: the caller is
+// told no bytes available, least of all a negative count.
+TEST_F(ArcpeekDownloadTest, ACallerWithoutARatioIsToldNoBytesAvailable) {
+  for (const char* ratio : {"N/A", "LOCAL"}) {
+    SCOPED_TRACE(ratio);
+    forget_output();
+    s.st.caller_lines[11] = ratio;
+    s.st.caller_lines[17] = "0";
+    s.st.transfer_ratio = 0;
+    driver_reports(driver_entry('Z', 395, 236));
+    EXPECT_TRUE(extract_a().kept("XFER"));
+    EXPECT_NE(saw().find("Total DL Bytes..........: 395\r\n"), std::string::npos) << saw();
+    EXPECT_EQ(saw().find("Bytes Available"), std::string::npos) << saw();
+  }
+}
+
 TEST_F(ArcpeekDownloadTest, ASecondExtractionOfTheCallGetsTheNextName) {
   driver_reports(driver_entry('Z', 100, 200));
   EXPECT_TRUE(keys({"E", "A.TXT\r", "Y", "E", "B.TXT\r", "A"}).kept("XFER"));

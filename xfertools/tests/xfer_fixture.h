@@ -45,6 +45,7 @@ class XferTest : public CallTest {
     }
     UserRecord john = user("John Smith");
     john.line(16) = "0";
+    john.line(11) = "5";
     john.line(17) = "800";
     caller_on_line(1, john);
     st.transfer_ratio = 5;

@@ -74,9 +74,9 @@ TEST_F(EditorTest, APrivateUploadIsShownToTheSysopAndItsUploaderOnly) {
     bool sysop_session;
     bool shown;
   };
-  // The sysop by his session, not by the name a caller may share.
+  // The sysop by his name, in his own session or logged on by name.
   const Case cases[] = {{"Pat Sysop", true, true},
-                        {"Pat Sysop", false, false},
+                        {"Pat Sysop", false, true},
                         {"Ann Cosysop", false, false},
                         {"Bob Cosysop", false, true},
                         {"John Smith", false, true}};
