@@ -246,13 +246,18 @@ bool copy_user_file(Session& s, Purge& p) {
   files::remove_file(work_name);
   files::RecordFile work;
   if (!users.is_open() || trapped(s, [&] { return work.open(work_name, USER_RECORD_LENGTH); }) != 0) return false;
+  std::string bytes;
   for (st.scan_record_number = 1; st.scan_record_number <= count; ++st.scan_record_number) {
     const int n = st.scan_record_number;
+    users.read(n, bytes);
     UserRecord rec;
-    read_user_record(users, n, rec);
+    rec.lines = record_lines(bytes, USER_RECORD_LINES);
     for (int k = 1; k <= USER_RECORD_LINES; ++k) st.work_lines[at(k)] = rec.line(k);
     const bool deleting = chosen_for_deletion(s, p, rec);
-    if (!user_record_written(s, write_user_record(s, work, n, deleting ? deleted_record() : rec), n)) {
+    // A kept record goes over as it is: a password kept in the clear by an
+    // older file gets its stored form when the member's own record is saved.
+    const int error = deleting ? write_user_record(s, work, n, deleted_record()) : work.write(n, bytes);
+    if (!user_record_written(s, error, n)) {
       print_line(s, colour(s, 1) + "USERFILE.DAT is left as it was.");
       return false;
     }
