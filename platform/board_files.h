@@ -29,6 +29,10 @@ int board_error_from_errno(int err);
 // Whole text file as lines (CR LF or LF ends, stops at Ctrl-Z). nullopt
 // with *error set to the board's number when it cannot be read.
 std::optional<std::vector<std::string>> read_lines(const std::string& dos_name, int* error = nullptr);
+// The same for the first max_lines lines only: the file is read no
+// further than they reach.
+std::optional<std::vector<std::string>> read_first_lines(const std::string& dos_name, std::size_t max_lines,
+                                                         int* error = nullptr);
 std::optional<std::string> read_all(const std::string& dos_name, int* error = nullptr);
 // The file's bytes as they are on disk (no stop at Ctrl-Z).
 std::optional<std::string> read_raw(const std::string& dos_name, int* error = nullptr);
