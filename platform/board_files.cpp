@@ -554,9 +554,11 @@ std::int64_t RecordFile::count() const {
   return static_cast<std::int64_t>(st.st_size) / length_;
 }
 
-bool RecordFile::read(std::int64_t n, std::string& out) const {
-  if (n < 1 || fd_ < 0) return false;
-  out.assign(static_cast<std::size_t>(length_), '\0');
+bool RecordFile::read(std::int64_t n, std::string& out) const { return read_many(n, 1, out); }
+
+bool RecordFile::read_many(std::int64_t n, std::int64_t count, std::string& out) const {
+  if (n < 1 || count < 0 || fd_ < 0) return false;
+  out.assign(static_cast<std::size_t>(length_ * count), '\0');
   std::size_t got = 0;
   off_t at = static_cast<off_t>((n - 1) * length_);
   while (got < out.size()) {
