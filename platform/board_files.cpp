@@ -572,10 +572,16 @@ bool RecordFile::read_many(std::int64_t n, std::int64_t count, std::string& out)
 
 int RecordFile::write(std::int64_t n, const std::string& bytes) {
   if (fd_ < 0) return kBadFileNumber;
-  if (n < 1 || n > count() + 1) return kBadRecordNumber;
   if (bytes.size() > static_cast<std::size_t>(length_)) return kFieldOverflow;
   std::string rec = bytes;
   rec.resize(static_cast<std::size_t>(length_), '\0');
+  return write_many(n, rec);
+}
+
+int RecordFile::write_many(std::int64_t n, const std::string& rec) {
+  if (fd_ < 0) return kBadFileNumber;
+  if (n < 1 || n > count() + 1) return kBadRecordNumber;
+  if (length_ <= 0 || rec.size() % static_cast<std::size_t>(length_) != 0) return kFieldOverflow;
   std::size_t done = 0;
   off_t at = static_cast<off_t>((n - 1) * length_);
   while (done < rec.size()) {
