@@ -1,14 +1,20 @@
 // What a caller feels: a member logged on through the real telnet line on
 // 127.0.0.1 presses menu keys, timed from the key sent to the last byte of
-// the next prompt. Keys that stay in MAIN, and keys that hand over to
-// POSTHALL, READROOM and BALLOTS and back to MAIN, are pressed in turns, so
-// that a machine that slows down during the run weighs on both alike.
-// Goals: a key that changes programs answers within 10 ms at the 95th
-// percentile, and costs under 3 times a key that stays in MAIN (the median
-// of the rounds' own ratios). Also reported: the seconds from a TCP
+// the next prompt. Keys that stay in MAIN, keys that hand over to
+// POSTHALL, READROOM and BALLOTS and back to MAIN, and the bare exec of a
+// trivial program linked as the board's programs are (BARE) come in
+// turns, so that a machine that slows down during the run weighs on all
+// alike. A key that changes programs cannot cost less than its exec plus
+// the work of a key that stays: that sum is its floor, measured in each
+// round. Goals: a key that changes programs answers within 10 ms at the
+// 95th percentile, and its median stays within 1.5 times the floor (the
+// median of the rounds' own ratios). Also reported: the seconds from a TCP
 // connect to the first byte the caller sees and to the colour question.
 // Built by tests/CMakeLists.txt (it needs the harness) as
 // build/bench/caller_keys_bench.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -66,6 +72,20 @@ double quantile(std::vector<double> v, double q) {
 
 double median(const std::vector<double>& v) { return quantile(v, 0.5); }
 
+// One bare exec of BARE (fork, exec, exit, wait), in ms; negative when it
+// did not run.
+double bare_exec() {
+  auto from = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(BARE_PROGRAM, BARE_PROGRAM, "0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return millis(Clock::now() - from);
+}
+
 // Every key of `steps` once; false when a prompt never came.
 bool press_all(Caller& caller, const Step* begin, const Step* end, std::vector<double>& into) {
   std::vector<double> times;
@@ -113,7 +133,7 @@ int main() {
   if (!caller->expect(kMainMenu, 20)) return 1;
 
   // One round untimed, so that every program file is in the page cache.
-  std::vector<double> same, cross, ratios, warm;
+  std::vector<double> same, cross, bare, ratios, warm;
   std::vector<double> each[kCrossSteps];
   if (!press_all(*caller, std::begin(kSameProgram), std::end(kSameProgram), warm) ||
       !press_all(*caller, std::begin(kCrossProgram), std::end(kCrossProgram), warm))
@@ -123,7 +143,14 @@ int main() {
     if (!press_all(*caller, std::begin(kSameProgram), std::end(kSameProgram), s) ||
         !press_all(*caller, std::begin(kCrossProgram), std::end(kCrossProgram), c))
       return 1;
-    ratios.push_back(median(c) / median(s));
+    std::vector<double> b;
+    for (int i = 0; i < 3; ++i) b.push_back(bare_exec());
+    if (*std::min_element(b.begin(), b.end()) < 0) {
+      std::printf("caller keys: %s did not run\n", BARE_PROGRAM);
+      return 1;
+    }
+    ratios.push_back(median(c) / (median(b) + median(s)));
+    bare.insert(bare.end(), b.begin(), b.end());
     same.insert(same.end(), s.begin(), s.end());
     cross.insert(cross.end(), c.begin(), c.end());
     for (std::size_t i = 0; i < kCrossSteps; ++i) each[i].push_back(c[i]);
@@ -142,6 +169,9 @@ int main() {
   for (std::size_t i = 0; i < kCrossSteps; ++i)
     std::printf("  %-17s median %.2f ms, 95th percentile %.2f ms\n", kCrossNames[i], median(each[i]),
                 quantile(each[i], 0.95));
-  std::printf("changing programs against staying: %.2f times (median of the rounds' ratios; goal < 3)\n", ratio);
-  return cross95 < 10 && ratio < 3 ? 0 : 1;
+  std::printf("a bare exec of a trivial program linked like the board's: median %.2f ms\n", median(bare));
+  std::printf("changing programs against its floor (a bare exec plus a key that stays): %.2f times "
+              "(median of the rounds' ratios; goal < 1.5)\n",
+              ratio);
+  return cross95 < 10 && ratio < 1.5 ? 0 : 1;
 }

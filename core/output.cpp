@@ -51,6 +51,24 @@ void print_line(Session& s, const Text& text) {
   wait_for_uart(s);
 }
 
+void LineBatch::add(const Text& text) {
+  local_ += text;
+  local_ += LOCAL_LINE_END;
+  remote_ += lf_as_nul(text);
+  remote_ += '\r';
+}
+
+void LineBatch::send(Session& s) {
+  if (local_.empty()) return;
+  local_write(s, local_);
+  if (!s.st.local_session && !s.line_shut) {
+    remote_write(s, remote_);
+    wait_for_uart(s);
+  }
+  local_.clear();
+  remote_.clear();
+}
+
 namespace {
 
 constexpr char ESC = '\x1b';

@@ -15,6 +15,18 @@ namespace tw {
 
 void print_line(Session& s, const Text& text);
 void print_text(Session& s, const Text& text);
+
+// Lines printed as print_line prints them, gathered and sent to each side
+// in one piece: a long listing costs one write per batch, not two a line.
+class LineBatch {
+ public:
+  void add(const Text& text);
+  std::size_t size() const { return local_.size(); }
+  void send(Session& s);  // what was gathered, then empty
+
+ private:
+  Text local_, remote_;
+};
 void wait_for_uart(Session& s);
 void clear_screen(Session& s);
 void show_status_line(Session& s);   // leaves the line in scratch_text, the pad in work_text

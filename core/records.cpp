@@ -111,7 +111,8 @@ int rewrite_newest_first(Session& s, const NewestFirstLog& log, const std::funct
   // own lines are not left in it for the next program.
   for (auto& l : s.st.editor_lines) l.clear();
   int error = 0;
-  const auto old = files::read_lines(log.name, &error);
+  // Only the lines kept are read: a log grown long elsewhere costs no more.
+  const auto old = files::read_first_lines(log.name, log.keep, &error);
   if (!old && error != ERR_FILE_NOT_FOUND) return error ? error : int{ERR_FILE_NOT_FOUND};
   refresh_date_text(s);
   std::string bytes = new_line() + CRLF;

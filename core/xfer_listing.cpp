@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "core/config_items.h"
 #include "core/display.h"
 #include "core/output.h"
@@ -18,6 +20,7 @@ constexpr std::size_t RULE_LENGTH = 78;
 constexpr std::size_t DESCRIPTION_INDENT = 39;
 constexpr int HEADING_LINES = 5;
 constexpr int ALL_ACCESS = 32767;
+constexpr std::int64_t RECORDS_A_READ = 256;
 
 Text left_in(Text t, std::size_t width) {
   if (t.size() < width) t.append(width - t.size(), ' ');
@@ -46,6 +49,39 @@ bool older_than_wanted(Session& s, const TransferRecord& rec) {
   return compare_yymmdd(static_cast<long>(text_value(s.st.reply)), static_cast<long>(s.st.since_date)) < 0;
 }
 
+// The listing's lines go out in batches, and waiting keys are looked for
+// after each: a batch grows while the line takes it at once (the telnet
+// line) and shrinks to a line where the line sends at its own pace (a
+// modem at 2400 baud), so an abort key is seen as soon as before.
+class ListingOutput {
+ public:
+  explicit ListingOutput(Session& s) : s_(s) {}
+  void add(const Text& text) {
+    batch_.add(text);
+    if (batch_.size() >= limit_) send();
+  }
+  // Sends what waits, then looks for keys.
+  void send() {
+    if (batch_.size() > 0) {
+      const double from = s_.clock.monotonic();
+      batch_.send(s_);
+      const double took = s_.clock.monotonic() - from;
+      if (took > SLOW_SECONDS) limit_ = std::max<std::size_t>(limit_ / 2, 1);
+      else if (took < FAST_SECONDS) limit_ = std::min(limit_ * 2, MOST_BYTES);
+    }
+    check_output_keys(s_);
+  }
+  void flush() { batch_.send(s_); }
+
+ private:
+  static constexpr std::size_t MOST_BYTES = 8192;
+  static constexpr double SLOW_SECONDS = 0.05;
+  static constexpr double FAST_SECONDS = 0.005;
+  Session& s_;
+  LineBatch batch_;
+  std::size_t limit_ = 1;
+};
+
 // Lists current_section from record 1. true when the caller aborted.
 bool list_section(Session& s) {
   auto& st = s.st;
@@ -54,9 +90,20 @@ bool list_section(Session& s) {
   st.loop_index = 1;
   check_output_keys(s);
   const bool plain = !s.new_files_mode && !s.search_mode;
+  ListingOutput out(s);
+  // The records in pieces of many at a time, not one read a record.
+  std::string piece;
+  std::int64_t piece_from = 0, piece_records = 0;
   for (; st.loop_index <= count && !st.output_aborted; ++st.loop_index) {
+    if (st.loop_index >= piece_from + piece_records) {
+      piece_from = st.loop_index;
+      piece_records = std::min<std::int64_t>(RECORDS_A_READ, count - piece_from + 1);
+      f.read_many(piece_from, piece_records, piece);
+    }
     TransferRecord rec;
-    read_transfer_record(f, st.loop_index, rec);
+    rec.lines = record_lines(
+        piece.substr(static_cast<std::size_t>(st.loop_index - piece_from) * TRANSFER_RECORD_LENGTH, TRANSFER_RECORD_LENGTH),
+        TRANSFER_RECORD_LINES);
     for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) st.transfer_lines[static_cast<std::size_t>(k)] = rec.line(k);
     if (!record_shown_to_caller(s, rec)) continue;
     if (s.new_files_mode) {
@@ -64,8 +111,6 @@ bool list_section(Session& s) {
       s.listed_count += 1;
     }
     if (rec.is_deleted()) continue;
-    check_output_keys(s);
-    if (st.output_aborted) return true;
 
     // An uploader wrote the description: it reaches the screens filtered,
     // and the search looks in what the caller sees.
@@ -83,10 +128,17 @@ bool list_section(Session& s) {
     show_directory_header(s);
     if (plain) s.listed_count += 1;
     st.line_count += static_cast<int>(lines.size()) - 1;
-    print_line(s, text);
-    check_page_break(s);
-    check_output_keys(s);
+    out.add(text);
+    if (st.auto_pause != 0 && st.line_count + 1 >= st.page_length) {
+      // The page is full: its lines go out before the more-prompt.
+      out.flush();
+      check_page_break(s);
+      check_output_keys(s);
+    } else {
+      check_page_break(s);
+    }
   }
+  if (!st.output_aborted) out.send();
   return st.output_aborted != 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -287,7 +288,11 @@ int board_error_from_errno(int err) {
   }
 }
 
-std::optional<std::string> read_raw(const std::string& dos_name, int* error) {
+namespace {
+
+// The file's bytes, read in pieces: each piece goes to `take`, which
+// appends what it wants of it and returns true when it has had enough.
+template <class Take> std::optional<std::string> read_pieces(const std::string& dos_name, int* error, Take take) {
   std::string path;
   int err = 0;
   int fd = open_read(dos_name, path, err);
@@ -306,12 +311,20 @@ std::optional<std::string> read_raw(const std::string& dos_name, int* error) {
       if (error) *error = err;
       return std::nullopt;
     }
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
+    if (n == 0 || take(data, std::string_view(buf, static_cast<std::size_t>(n)))) break;
   }
   ::close(fd);
   if (error) *error = 0;
   return data;
+}
+
+}  // namespace
+
+std::optional<std::string> read_raw(const std::string& dos_name, int* error) {
+  return read_pieces(dos_name, error, [](std::string& data, std::string_view piece) {
+    data.append(piece);
+    return false;
+  });
 }
 
 std::optional<std::string> read_all(const std::string& dos_name, int* error) {
@@ -330,18 +343,33 @@ int copy_atomic(const std::string& from_dos_name, const std::string& to_dos_name
 }
 
 std::optional<std::vector<std::string>> read_lines(const std::string& dos_name, int* error) {
-  auto data = read_all(dos_name, error);
-  if (!data) return std::nullopt;
+  return read_first_lines(dos_name, std::numeric_limits<std::size_t>::max(), error);
+}
+
+std::optional<std::vector<std::string>> read_first_lines(const std::string& dos_name, std::size_t max_lines,
+                                                         int* error) {
+  // Read on until the lines wanted are whole (a CR LF split between two
+  // pieces is joined before the lines are cut), the Ctrl-Z or the end.
+  std::size_t ends = 0;
+  const auto text = read_pieces(dos_name, error, [&](std::string& data, std::string_view piece) {
+    const std::size_t eof = piece.find('\x1a');
+    piece = piece.substr(0, eof);
+    data.append(piece);
+    ends += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    return eof != std::string_view::npos || ends >= max_lines;
+  });
+  if (!text) return std::nullopt;
+  const std::string& data = *text;
   std::vector<std::string> lines;
   std::size_t i = 0;
-  while (i < data->size()) {
-    std::size_t j = data->find('\n', i);
+  while (i < data.size() && lines.size() < max_lines) {
+    std::size_t j = data.find('\n', i);
     if (j == std::string::npos) {
-      lines.push_back(data->substr(i));
+      lines.push_back(data.substr(i));
       break;
     }
-    std::size_t end = j > i && (*data)[j - 1] == '\r' ? j - 1 : j;
-    lines.push_back(data->substr(i, end - i));
+    std::size_t end = j > i && data[j - 1] == '\r' ? j - 1 : j;
+    lines.push_back(data.substr(i, end - i));
     i = j + 1;
   }
   return lines;
@@ -526,9 +554,11 @@ std::int64_t RecordFile::count() const {
   return static_cast<std::int64_t>(st.st_size) / length_;
 }
 
-bool RecordFile::read(std::int64_t n, std::string& out) const {
-  if (n < 1 || fd_ < 0) return false;
-  out.assign(static_cast<std::size_t>(length_), '\0');
+bool RecordFile::read(std::int64_t n, std::string& out) const { return read_many(n, 1, out); }
+
+bool RecordFile::read_many(std::int64_t n, std::int64_t count, std::string& out) const {
+  if (n < 1 || count < 0 || fd_ < 0) return false;
+  out.assign(static_cast<std::size_t>(length_ * count), '\0');
   std::size_t got = 0;
   off_t at = static_cast<off_t>((n - 1) * length_);
   while (got < out.size()) {
@@ -542,10 +572,16 @@ bool RecordFile::read(std::int64_t n, std::string& out) const {
 
 int RecordFile::write(std::int64_t n, const std::string& bytes) {
   if (fd_ < 0) return kBadFileNumber;
-  if (n < 1 || n > count() + 1) return kBadRecordNumber;
   if (bytes.size() > static_cast<std::size_t>(length_)) return kFieldOverflow;
   std::string rec = bytes;
   rec.resize(static_cast<std::size_t>(length_), '\0');
+  return write_many(n, rec);
+}
+
+int RecordFile::write_many(std::int64_t n, const std::string& rec) {
+  if (fd_ < 0) return kBadFileNumber;
+  if (n < 1 || n > count() + 1) return kBadRecordNumber;
+  if (length_ <= 0 || rec.size() % static_cast<std::size_t>(length_) != 0) return kFieldOverflow;
   std::size_t done = 0;
   off_t at = static_cast<off_t>((n - 1) * length_);
   while (done < rec.size()) {

@@ -29,6 +29,10 @@ int board_error_from_errno(int err);
 // Whole text file as lines (CR LF or LF ends, stops at Ctrl-Z). nullopt
 // with *error set to the board's number when it cannot be read.
 std::optional<std::vector<std::string>> read_lines(const std::string& dos_name, int* error = nullptr);
+// The same for the first max_lines lines only: the file is read no
+// further than they reach.
+std::optional<std::vector<std::string>> read_first_lines(const std::string& dos_name, std::size_t max_lines,
+                                                         int* error = nullptr);
 std::optional<std::string> read_all(const std::string& dos_name, int* error = nullptr);
 // The file's bytes as they are on disk (no stop at Ctrl-Z).
 std::optional<std::string> read_raw(const std::string& dos_name, int* error = nullptr);
@@ -72,10 +76,14 @@ class RecordFile {
   std::int64_t count() const;  // file length / record length
   // Record n; past the end or short: padded with NULs. false when n < 1.
   bool read(std::int64_t n, std::string& out) const;
+  // Records n to n + count - 1 in one read, as read() would give each.
+  bool read_many(std::int64_t n, std::int64_t count, std::string& out) const;
   // Writes record n, padded with NULs to record_length (n <= count()+1
   // extends). 0 or the board's error number: 63 for a bad record number,
   // 50 for bytes longer than a record.
   int write(std::int64_t n, const std::string& bytes);
+  // Records from n on in one write: bytes a whole number of records long.
+  int write_many(std::int64_t n, const std::string& bytes);
   int fd() const { return fd_; }
 
  private:

@@ -2,10 +2,17 @@
 #include "core/records.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/errors.h"
 #include "core/tests/board_dir_fixture.h"
@@ -404,6 +411,99 @@ TEST_F(RecordsTest, NewestFirstLogThatCannotBeReadIsLeftAsItWas) {
   if (!unreadable) GTEST_SKIP() << "this file system lets every file be read";
   EXPECT_NE(0, result);
   EXPECT_EQ(old, slurp("CALLER.LOG"));
+}
+
+// The rewrite as the board has always made it, from the whole log.
+std::string rewritten_from_whole_log(const std::string& log, const NewestFirstLog& how) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < log.size();) {
+    const std::size_t j = log.find('\n', i);
+    if (j == std::string::npos) {
+      lines.push_back(log.substr(i));
+      break;
+    }
+    lines.push_back(log.substr(i, (j > i && log[j - 1] == '\r' ? j - 1 : j) - i));
+    i = j + 1;
+  }
+  std::string out = "NEW LINE\r\n";
+  for (std::size_t n = 0; n < std::min(lines.size(), how.keep); ++n) {
+    if (how.stop_at_empty && lines[n].empty()) break;
+    if (lines[n].size() > 30) out += (how.width ? lines[n].substr(0, how.width) : lines[n]) + "\r\n";
+  }
+  return out;
+}
+
+// Reading only the lines kept writes the same log as reading it whole, for
+// the three logs' rules and every shape of log an older board or another
+// program may leave.
+TEST_F(RecordsTest, NewestFirstLogsAreRewrittenAsFromTheWholeLog) {
+  const NewestFirstLog rules[] = {{"", 101}, {"", 100, false, 79}, {"", 500, true}};
+  const auto log_of = [](std::size_t lines, const std::string& end, bool last_ended) {
+    std::string log;
+    for (std::size_t n = 1; n <= lines; ++n) {
+      log += "Caller number " + std::to_string(n) + std::string(n % 3 == 0 ? 90 : 25, 'x');
+      if (n < lines || last_ended) log += end;
+    }
+    return log;
+  };
+  struct Case {
+    const char* what;
+    std::string log;
+  };
+  std::vector<Case> cases;
+  for (const std::size_t lines : {std::size_t{0}, std::size_t{1}, std::size_t{60}, std::size_t{100},
+                                  std::size_t{101}, std::size_t{102}, std::size_t{499}, std::size_t{500},
+                                  std::size_t{501}, std::size_t{3000}}) {
+    cases.push_back({"CR LF", log_of(lines, "\r\n", true)});
+    cases.push_back({"CR LF, the last line without it", log_of(lines, "\r\n", false)});
+    cases.push_back({"lone LF", log_of(lines, "\n", true)});
+    cases.push_back({"lone LF, the last line without it", log_of(lines, "\n", false)});
+  }
+  std::string mixed = log_of(700, "\r\n", true);
+  mixed.insert(mixed.find("Caller number 50x"), "\r\n");  // an empty line
+  mixed.insert(mixed.find("Caller number 80x"), "Short\rwith a lone CR in it, kept as it is\n");
+  cases.push_back({"an empty line, a lone CR", mixed});
+  cases.push_back({"a Ctrl-Z ends the log", log_of(200, "\r\n", true).insert(5000, "\x1a")});
+  // A CR LF split between two reads of the file.
+  std::string split(65535, 'y');
+  cases.push_back({"a CR LF across a read", split + "\r\n" + log_of(300, "\r\n", true)});
+  cases.push_back({"a very long first line", std::string(200000, 'z') + "\r\n" + log_of(300, "\r\n", true)});
+  for (const auto& c : cases) {
+    for (NewestFirstLog how : rules) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(std::count(c.log.begin(), c.log.end(), '\n')) +
+                   " line ends, keep " + std::to_string(how.keep));
+      put("OLD.LOG", c.log);
+      how.name = board_file(s, "OLD.LOG");
+      ASSERT_EQ(0, rewrite_newest_first(s, how, [] { return Text("NEW LINE"); }));
+      EXPECT_EQ(rewritten_from_whole_log(c.log.substr(0, c.log.find('\x1a')), how), slurp("OLD.LOG"));
+    }
+  }
+}
+
+// The rewrite reads no further than the lines it keeps: a log whose writer
+// has not yet finished (a pipe held open) is rewritten at once.
+TEST_F(RecordsTest, NewestFirstLogReadsOnlyTheLinesItKeeps) {
+  ASSERT_EQ(0, ::mkfifo(path("PIPE.LOG").c_str(), 0600));
+  std::atomic<bool> done{false}, held_to_the_end{false};
+  std::thread writer([&] {
+    const int fd = ::open(path("PIPE.LOG").c_str(), O_WRONLY);
+    if (fd < 0) return;
+    std::string lines;
+    for (int n = 0; n < 150; ++n) lines += "Ann Lee of Springfield, who called at 10:00 am\r\n";
+    (void)!::write(fd, lines.data(), lines.size());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!done && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    held_to_the_end = !done;
+    ::close(fd);
+  });
+  const int error = rewrite_newest_first(s, {board_file(s, "PIPE.LOG"), 101}, [] { return Text("NEW LINE"); });
+  done = true;
+  writer.join();
+  EXPECT_EQ(0, error);
+  EXPECT_FALSE(held_to_the_end) << "the rewrite waited for the end of the log";
+  const std::string after = slurp("PIPE.LOG");
+  EXPECT_EQ(102, std::count(after.begin(), after.end(), '\n'));
 }
 
 }  // namespace

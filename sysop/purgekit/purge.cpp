@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -29,6 +30,7 @@ std::function<void(const char* step)> purge_install_watch;
 namespace {
 
 constexpr int kListedLines = 21;
+constexpr std::int64_t RECORDS_A_READ = 256;
 
 struct Purge {
   UserCriterion criterion;
@@ -247,13 +249,41 @@ bool copy_user_file(Session& s, Purge& p) {
   files::remove_file(work_name);
   files::RecordFile work;
   if (!users.is_open() || trapped(s, [&] { return work.open(work_name, USER_RECORD_LENGTH); }) != 0) return false;
+  // The records are read, and the kept ones written, many at a time.
+  std::string piece, kept;
+  std::int64_t piece_from = 0, piece_records = 0, kept_from = 1;
+  const auto write_kept = [&] {
+    const int error = kept.empty() ? 0 : work.write_many(kept_from, kept);
+    kept_from += static_cast<std::int64_t>(kept.size() / USER_RECORD_LENGTH);
+    kept.clear();
+    return error;
+  };
   for (st.scan_record_number = 1; st.scan_record_number <= count; ++st.scan_record_number) {
     const int n = st.scan_record_number;
+    if (n >= piece_from + piece_records) {
+      piece_from = n;
+      piece_records = std::min<std::int64_t>(RECORDS_A_READ, count - n + 1);
+      users.read_many(piece_from, piece_records, piece);
+    }
+    const std::string bytes =
+        piece.substr(static_cast<std::size_t>(n - piece_from) * USER_RECORD_LENGTH, USER_RECORD_LENGTH);
     UserRecord rec;
-    read_user_record(users, n, rec);
+    rec.lines = record_lines(bytes, USER_RECORD_LINES);
     for (int k = 1; k <= USER_RECORD_LINES; ++k) st.work_lines[at(k)] = rec.line(k);
     const bool deleting = chosen_for_deletion(s, p, rec);
-    if (!user_record_written(s, write_user_record(s, work, n, deleting ? deleted_record() : rec), n)) {
+    // A kept record goes over as it is: a password kept in the clear by an
+    // older file gets its stored form when the member's own record is saved.
+    int error = 0;
+    if (deleting) {
+      error = write_kept();
+      if (!error) error = write_user_record(s, work, n, deleted_record());
+      kept_from = n + 1;
+    } else {
+      kept += bytes;
+      if (kept.size() >= static_cast<std::size_t>(RECORDS_A_READ) * USER_RECORD_LENGTH) error = write_kept();
+    }
+    if (error == 0 && n == count) error = write_kept();
+    if (!user_record_written(s, error, n)) {
       print_line(s, colour(s, 1) + "USERFILE.DAT is left as it was.");
       return false;
     }

@@ -105,6 +105,8 @@ TEST_F(SysopToolScenario, PurgekitDeletesAUserByNameAndGoesToMain) {
   EXPECT_EQ(file_record(users, 1), std::vector<std::string>(37, " "));
   EXPECT_EQ(file_record(users, 2)[0], "Guest User");
   EXPECT_EQ(file_record(users, 3)[0], "Ann Smith");
+  // The kept records go over as they were, passwords in the clear too.
+  EXPECT_EQ(users.substr(512), before.substr(512));
   EXPECT_EQ(board.read_file("UFORIG.DAT"), before);
   EXPECT_EQ(board.read_file("MAIL/0001.001"), "");
   EXPECT_NE(board.read_file("MAIL/0003.001"), "");

@@ -151,10 +151,19 @@ std::string Screen::text() const {
 
 // ---- Transcript ----
 
+// The screen is drawn only when asked for: a long listing costs the
+// reader no terminal work.
+const Screen& Transcript::screen_locked() const {
+  if (screen_fed_ < raw_.size()) {
+    screen_.feed(std::string_view(raw_).substr(screen_fed_));
+    screen_fed_ = raw_.size();
+  }
+  return screen_;
+}
+
 void Transcript::feed(std::string_view bytes) {
   std::lock_guard<std::mutex> lock(m_);
   raw_.append(bytes);
-  screen_.feed(bytes);
   // The sysop's row 1 (status line and online clock) is redrawn between a
   // cursor save and restore every second of a call: it is kept out of the
   // plain text and does not count as new output, so the console side can
@@ -204,7 +213,7 @@ void Transcript::close() {
 
 std::string Transcript::describe_locked() const {
   std::string tail = plain_.substr(plain_.size() > 600 ? plain_.size() - 600 : 0);
-  return "\n--- screen ---\n" + screen_.text() + "--- last text ---\n" + tail +
+  return "\n--- screen ---\n" + screen_locked().text() + "--- last text ---\n" + tail +
          (closed_ ? "\n--- (closed) ---" : "") + "\n";
 }
 
@@ -237,9 +246,9 @@ std::string Transcript::describe() const {
   std::unique_lock<std::mutex> lock(m_);
   auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   for (;;) {
-    if (screen_.text().find(text) != std::string::npos) return ::testing::AssertionSuccess();
+    if (screen_locked().text().find(text) != std::string::npos) return ::testing::AssertionSuccess();
     if (closed_ || cv_.wait_until(lock, deadline) == std::cv_status::timeout) {
-      if (screen_.text().find(text) != std::string::npos) continue;
+      if (screen_locked().text().find(text) != std::string::npos) continue;
       return ::testing::AssertionFailure() << "\"" << text << "\" is not on the screen" << describe_locked();
     }
   }
@@ -263,7 +272,7 @@ bool Transcript::wait_closed(double seconds) {
 
 std::string Transcript::screen() const {
   std::lock_guard<std::mutex> lock(m_);
-  return screen_.text();
+  return screen_locked().text();
 }
 std::string Transcript::plain() const {
   std::lock_guard<std::mutex> lock(m_);

@@ -62,6 +62,7 @@ class Transcript {
  private:
   using Clock = std::chrono::steady_clock;
   std::string describe_locked() const;
+  const Screen& screen_locked() const;
 
   mutable std::mutex m_;
   std::condition_variable cv_;
@@ -70,7 +71,8 @@ class Transcript {
   int strip_state_ = 0;
   bool in_row_one_ = false;
   std::string csi_params_;
-  Screen screen_;
+  mutable Screen screen_;
+  mutable std::size_t screen_fed_ = 0;
   bool closed_ = false;
   Clock::time_point last_feed_ = Clock::now();
 };

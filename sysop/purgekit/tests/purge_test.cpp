@@ -219,14 +219,23 @@ TEST_F(PurgeTest, ARemoteSysopSeesEveryListedLineButThePassword) {
   for (const std::string* where : {&line.sent, &console.output}) EXPECT_EQ(where->find("SECRET"), std::string::npos);
 }
 
-TEST_F(PurgeTest, KeptRecordsGetTheirPasswordsInStoredForm) {
-  write_user_file({user_lines("Ann Lee"), user_lines("Bob Ray", {{8, "HIDDEN"}})});
+TEST_F(PurgeTest, KeptRecordsAreCopiedByteForByte) {
+  // A password kept in the clear by an older file stays as it is (the
+  // member's own next save stores it), and so do the bytes after the
+  // last line; the deleted record is blanked as ever.
+  write_user_file({user_lines("Ann Lee"), user_lines("Bob Ray", {{8, "HIDDEN"}}),
+                   user_lines("Cy Dale", {{8, make_stored_password("CYPW")}})});
+  std::string before = read(root / "USERFILE.DAT");
+  before.replace(USER_RECORD_LENGTH - 4, 4, "tail");
+  write(root / "USERFILE.DAT", before);
   purge("NBob\rN");
-  const auto after = user_file();
-  EXPECT_TRUE(is_stored_password(after[0][7]));
-  EXPECT_TRUE(password_matches("secret", after[0][7]));
-  EXPECT_EQ(after[1], blank_lines());
-  EXPECT_EQ(read(root / "USERFILE.DAT").find("SECRET"), std::string::npos);
+  const std::string after = read(root / "USERFILE.DAT");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, USER_RECORD_LENGTH), before.substr(0, USER_RECORD_LENGTH));
+  EXPECT_EQ(after.substr(2 * USER_RECORD_LENGTH), before.substr(2 * USER_RECORD_LENGTH));
+  EXPECT_EQ(user_file()[1], blank_lines());
+  EXPECT_EQ(user_file()[0][7], "SECRET");
+  EXPECT_TRUE(password_matches("secret", user_file()[0][7]));
 }
 
 TEST_F(PurgeTest, ALeftoverCopyFromAnEarlierRunIsNotInstalled) {
@@ -261,20 +270,21 @@ TEST_F(PurgeTest, TheUserFileStaysWhenTheNewOneCannotBeInstalled) {
   EXPECT_FALSE(has("SORTUF.FLG"));
 }
 
-TEST_F(PurgeTest, ARecordThatNoLongerFitsStopsTheRunBeforeTheInstall) {
-  // A password kept in the clear takes more room in stored form; Bob is
-  // blanked before the run comes to that record.
+TEST_F(PurgeTest, ARecordWithNoRoomForAStoredPasswordIsKeptAllTheSame) {
+  // Ann's password is in the clear and her record has no room for its
+  // stored form: the run copies her record as it is and installs the file.
   write_user_file({user_lines("Bob Ray"), user_lines("Ann Lee", {{2, std::string(330, 'x')}, {9, "8"}})});
   write(root / "MAIL" / "0001.001", "letter");
   const std::string before = read(root / "USERFILE.DAT");
   purge("M7\rN");
-  EXPECT_EQ(read(root / "USERFILE.DAT"), before);
-  EXPECT_FALSE(has("UFORIG.DAT"));
+  const std::string after = read(root / "USERFILE.DAT");
+  EXPECT_EQ(read(root / "UFORIG.DAT"), before);
   EXPECT_NE(screen().find("Deleting Userfile # 1"), std::string::npos);
-  EXPECT_NE(screen().find("Userfile # 2 NOT written - the record is too long."), std::string::npos);
-  EXPECT_NE(screen().find("USERFILE.DAT is left as it was."), std::string::npos);
-  EXPECT_EQ(mail_files(), std::vector<std::string>{"0001.001"});
-  EXPECT_FALSE(has("SORTUF.FLG"));
+  EXPECT_EQ(screen().find("NOT written"), std::string::npos);
+  EXPECT_EQ(user_file()[0], blank_lines());
+  EXPECT_EQ(after.substr(USER_RECORD_LENGTH), before.substr(USER_RECORD_LENGTH));
+  EXPECT_TRUE(mail_files().empty());
+  EXPECT_TRUE(has("SORTUF.FLG"));
 }
 
 TEST_F(PurgeTest, ARunEndedBeforeTheInstallTakesNoLetters) {
