@@ -156,7 +156,7 @@ bool save_message(Session& s, MessageArea&) {
   // No number is spent on a message that cannot be written.
   if (!files::directory_exists(message_root(st) + st.base_dirs[static_cast<std::size_t>(base)]))
     return message_not_written(s, ERR_PATH_NOT_FOUND);
-  const int n = give_out_message_number(s, base);
+  const int n = next_message_number(s, base);
   if (n == 0) {
     print_line(s, st.crlf + colour(s, 1) + "This message base is full.");
     // No place for the text: nothing of it goes on with the call.
@@ -168,12 +168,15 @@ bool save_message(Session& s, MessageArea&) {
   set_message_header_labels(s);
   const Text path = message_path(s, base, n);
   const Text bytes = message_file_bytes(s);
-  const int error = files::write_atomic(path, bytes);
+  int error = files::write_atomic(path, bytes);
   apply_ansi_setting(s);
-  if (error != 0) {
-    take_back_message_number(s, base, n);
-    return message_not_written(s, error);
+  // The number is spent only once the message is on disk: a full disk
+  // leaves INDEX.MSB as it was, and no message without its number.
+  if (error == 0) {
+    error = record_message_number(s, base, n);
+    if (error != 0) files::remove_file(path);
   }
+  if (error != 0) return message_not_written(s, error);
   st.high_number += 1;
   if (st.message_reply_mode) append_reply_entry(s, s.replied_message_file, n);
   print_line(s, colour(s, 5) + " Message " + plain_number(n) + " saved.");
