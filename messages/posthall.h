@@ -105,9 +105,10 @@ void post_message(Session& s, MessageArea& m);
 // The public reply to the message being read (message_to and
 // message_reply_mode set by the caller).
 void write_reply_header(Session& s, MessageArea& m);
-// False when the message could not be written (logged; the text stays in
-// the editor buffer and no number is spent).
-bool save_message(Session& s, MessageArea& m);
+// 0 when the save is over (saved, or refused with the caller told); else
+// the error number of a message that could not be written: the text stays
+// in the editor buffer and no number is spent.
+int save_message(Session& s, MessageArea& m);
 
 // ---- reading -------------------------------------------------------------
 
