@@ -13,7 +13,7 @@ namespace tw {
 enum BoardErrorNumber : int {
   ERR_ILLEGAL_FUNCTION = 5,
   ERR_DIVISION_BY_ZERO = 11,
-  ERR_INTERNAL = 51,  // a failure of the run-time itself
+  ERR_INTERNAL = 51,  // an unexpected failure: the run-time's, or an outside program's
   ERR_BAD_FILE_NUMBER = 52,
   ERR_FILE_NOT_FOUND = 53,
   ERR_FILE_ALREADY_OPEN = 55,
