@@ -1,6 +1,5 @@
 #include "core/errors.h"
 
-#include <cstdio>
 
 #include "core/config_items.h"
 #include "core/control.h"
@@ -13,6 +12,7 @@
 #include "core/text_util.h"
 #include "core/timekeeping.h"
 #include "platform/board_files.h"
+#include "platform/error_log.h"
 
 namespace tw {
 
@@ -26,12 +26,6 @@ struct TrapGuard {
   explicit TrapGuard(Session& session) : s(session) { s.in_error_trap = true; }
   ~TrapGuard() { s.in_error_trap = false; }
 };
-
-Text two_digits(int n) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", n % 100);
-  return buf;
-}
 
 // The board starts again. A caller who has logged on keeps his call: his
 // record and the statistics are saved first as the hang-up saves them,
@@ -118,21 +112,14 @@ TrapResult dispatch(Session& s, int n, TrapGuard& guard) {
 
 }  // namespace
 
-Text error_log_line(Session& s, int number) {
+Text error_log_line(Session& s, int number, const Text& detail) {
   if (s.st.caller_name.empty()) s.st.caller_name = "TARN";
-  WallTime w = s.clock.wall();
-  int secs = static_cast<int>(w.seconds);
-  Text time = two_digits(secs / 3600) + ":" + two_digits(secs / 60 % 60) + ":" + two_digits(secs % 60);
-  char year[8];
-  std::snprintf(year, sizeof year, "%04d", w.year % 10000);
-  Text date = two_digits(w.month) + "-" + two_digits(w.day) + "-" + year;
-  return "Error -" + number_as_printed(number) + " " + "at " + time + " on " + date + " - " +
-         s.st.caller_name + " - " + s.program_name + "\r\n";
+  return tw::error_log_line(s.clock.wall(), number, s.st.caller_name, s.program_name, detail);
 }
 
-int append_error_log(Session& s, int number) {
+int append_error_log(Session& s, int number, const Text& detail) {
   const Text& dir = board_dir(s.st);
-  return files::append(dir.empty() ? Text("ERROR.LOG") : dir + "\\ERROR.LOG", error_log_line(s, number));
+  return files::append(dir.empty() ? Text("ERROR.LOG") : dir + "\\ERROR.LOG", error_log_line(s, number, detail));
 }
 
 TrapResult handle_system_error(Session& s, int number) {

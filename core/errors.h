@@ -13,7 +13,7 @@ namespace tw {
 enum BoardErrorNumber : int {
   ERR_ILLEGAL_FUNCTION = 5,
   ERR_DIVISION_BY_ZERO = 11,
-  ERR_INTERNAL = 51,  // a failure of the run-time itself
+  ERR_INTERNAL = 51,  // an unexpected failure: the run-time's, or an outside program's
   ERR_BAD_FILE_NUMBER = 52,
   ERR_FILE_NOT_FOUND = 53,
   ERR_FILE_ALREADY_OPEN = 55,
@@ -35,12 +35,13 @@ enum class TrapResult { ResumeNext, Retry };
 TrapResult handle_system_error(Session& s, int number);
 
 // The ErrorLogLine for the current time, caller and program, CR LF
-// included; an empty caller_name becomes "TARN" first.
-Text error_log_line(Session& s, int number);
+// included, with any detail after it; an empty caller_name becomes "TARN"
+// first.
+Text error_log_line(Session& s, int number, const Text& detail = {});
 
 // Appends one ErrorLogLine to board_dir + "\ERROR.LOG" (created when
 // missing). Never raises an error of its own: 0 or the error number.
-int append_error_log(Session& s, int number);
+int append_error_log(Session& s, int number, const Text& detail = {});
 
 // Runs a file operation under the trap: op returns 0 or the board's error
 // number; a retry runs it again, resume-next leaves the number for the

@@ -8,10 +8,12 @@
 #include <sstream>
 
 #include "core/config_items.h"
+#include "core/errors.h"
 #include "core/input.h"
 #include "core/output.h"
 #include "core/program.h"
 #include "core/text_util.h"
+#include "platform/board_files.h"
 #include "platform/process.h"
 
 namespace tw {
@@ -113,6 +115,19 @@ bool read_protocol_key(Session& s) {
   if (st.reply.size() != 1 || at == Text::npos) return false;
   st.protocol = static_cast<int>(at) + 1;
   return true;
+}
+
+int pack_for_download(Session& s, const Text& stem, const Text& file, const Text& what) {
+  const std::string pkzip = resolve_program(s, "PKZIP");
+  const int status = pkzip.empty() ? -1 : proc::run_tool({pkzip, "-m", stem, file});
+  const Text archive = stem + ".ZIP";
+  if (status == 0 && files::exists(archive)) return 0;
+  (void)files::remove_file(archive);
+  const int number = status > 0 ? ERR_INTERNAL : ERR_FILE_NOT_FOUND;
+  const Text why = status < 0 ? Text("PKZIP not run")
+                              : status > 0 ? "PKZIP ended with" + number_as_printed(status) : Text("PKZIP made no archive");
+  (void)append_error_log(s, number, what + ": " + why);
+  return number;
 }
 
 }  // namespace tw

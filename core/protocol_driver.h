@@ -38,6 +38,14 @@ long download_seconds(double bytes, int cps, int protocol);
 // line speed.
 void print_download_time(Session& s, const Text& lead);
 
+// Moves `file` into the archive `stem` + ".ZIP" with PKZIP -m, as a
+// download is packed. 0 when PKZIP ended well and the archive is there.
+// Otherwise no archive is left to be offered (a cut-off one is removed),
+// ERROR.LOG is told with `what` after the line, and the error number comes
+// back: 53 when PKZIP is missing or made no archive, 51 when PKZIP itself
+// failed (its status after the line).
+int pack_for_download(Session& s, const Text& stem, const Text& file, const Text& what);
+
 // One round of the protocol menu: an empty line, the four protocols by
 // their keys C K Y Z, the PROTOCOL prompt and one key. true, with
 // `protocol` set, when the key is one of the four.

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/config_items.h"
+#include "core/errors.h"
 #include "core/output.h"
 #include "core/program.h"
 #include "core/records.h"
@@ -141,18 +142,24 @@ void put_letters_back(Session& s, ZipJob& job, const std::string& inner) {
     job.kept_at = job.work;
 }
 
-bool zip_letters(Session& s, ZipJob& job, Text& why) {
+// Why the mail could not be ZIPped: the board's error number and words.
+struct Failure {
+  int number = 0;
+  Text text;
+};
+
+bool zip_letters(Session& s, ZipJob& job, Failure& why) {
   const SessionState& st = s.st;
   const Text work_dir_name = work_dir(st);
   if (work_dir_name.empty() || !files::directory_exists(work_dir_name)) {
-    why = "no work directory";
+    why = {ERR_PATH_NOT_FOUND, "no work directory"};
     return false;
   }
   // A directory of this run's own, so that nothing else in the work
   // directory is unpacked over, merged or deleted.
   std::string tmpl = files::resolve(work_dir_name) + "/MZXXXXXX";
   if (!mkdtemp(tmpl.data())) {
-    why = "cannot make a work directory";
+    why = {ERR_PATH_ACCESS, "cannot make a work directory"};
     return false;
   }
   job.work = tmpl;
@@ -161,7 +168,7 @@ bool zip_letters(Session& s, ZipJob& job, Text& why) {
   if (exists_path(job.archive)) {
     const int status = run({job.pkunzip, job.archive, job.work});
     if (status != 0) {
-      why = "PKUNZIP ended with" + number_as_printed(status);
+      why = {ERR_INTERNAL, "PKUNZIP ended with" + number_as_printed(status)};
       remove_work(job);
       return false;
     }
@@ -175,13 +182,13 @@ bool zip_letters(Session& s, ZipJob& job, Text& why) {
   argv.insert(argv.end(), job.letters.begin(), job.letters.end());
   int status = run(argv);
   if (status != 0 || !exists_path(inner) || !letters_all_gone(job)) {
-    why = "PKZIP of the letters ended with" + number_as_printed(status);
+    why = {ERR_INTERNAL, "PKZIP of the letters ended with" + number_as_printed(status)};
     put_letters_back(s, job, inner);
     return false;
   }
   status = run({job.pkzip, "-m", job.archive, inner});
   if (status != 0 || !exists_path(job.archive) || exists_path(inner)) {
-    why = "PKZIP into " + job.name + " ended with" + number_as_printed(status);
+    why = {ERR_INTERNAL, "PKZIP into " + job.name + " ended with" + number_as_printed(status)};
     put_letters_back(s, job, inner);
     return false;
   }
@@ -189,38 +196,36 @@ bool zip_letters(Session& s, ZipJob& job, Text& why) {
   return true;
 }
 
-bool prepare(Session& s, ZipJob& job, Text& why) {
+bool prepare(Session& s, ZipJob& job, Failure& why) {
   const SessionState& st = s.st;
   job.section = mail_archive_section(st);
   const Text& section_dir = st.section_dirs[static_cast<std::size_t>(job.section)];
   if (job.section == 0 || section_dir.empty() || !files::directory_exists(section_dir)) {
-    why = "mail archive directory is no transfer section";
+    why = {ERR_PATH_NOT_FOUND, "mail archive directory is no transfer section"};
     return false;
   }
   if (mail_zip_dir(st).empty() || !files::directory_exists(mail_zip_dir(st))) {
-    why = "no mail archive directory";
+    why = {ERR_PATH_NOT_FOUND, "no mail archive directory"};
     return false;
   }
   job.pkzip = resolve_program(s, "PKZIP");
   job.pkunzip = resolve_program(s, "PKUNZIP");
   if (job.pkzip.empty() || job.pkunzip.empty()) {
-    why = "PKZIP or PKUNZIP missing";
+    why = {ERR_FILE_NOT_FOUND, "PKZIP or PKUNZIP missing"};
     return false;
   }
   job.letters = files::glob(mail_dir(st) + "\\" + mailbox_number_text(s.mailbox_owner) + ".*");
   if (job.letters.empty()) {
-    why = "no letters";
+    why = {ERR_FILE_NOT_FOUND, "no letters"};
     return false;
   }
   return true;
 }
 
-void log_failure(Session& s, const ZipJob& job, const Text& why) {
-  refresh_date_text(s);
-  Text line = "Mail ZIP failed at " + s.st.time_now + " on " + s.st.today + " - mailbox " +
-              mailbox_number_text(s.mailbox_owner) + " (" + job.owner + ") - " + why;
-  if (!job.kept_at.empty()) line += " - letters kept in " + job.kept_at;
-  files::append(board_file(s, "ERROR.LOG"), line + CRLF);
+void log_failure(Session& s, const ZipJob& job, const Failure& why) {
+  Text detail = "mail ZIP of mailbox " + mailbox_number_text(s.mailbox_owner) + " (" + job.owner + ") failed: " + why.text;
+  if (!job.kept_at.empty()) detail += " - letters kept in " + job.kept_at;
+  (void)append_error_log(s, why.number, detail);
 }
 
 void write_transfer_entry(Session& s, SectionFile& xfer, const ZipJob& job) {
@@ -240,7 +245,8 @@ void write_transfer_entry(Session& s, SectionFile& xfer, const ZipJob& job) {
   rec.line(8) = "  ";
   int record = xfer.find(job.name);
   if (record == 0) record = xfer.free_record();
-  if (write_transfer_record(s, xfer.file(), record, rec) != 0) log_failure(s, job, "transfer entry not written");
+  if (const int err = write_transfer_record(s, xfer.file(), record, rec))
+    log_failure(s, job, {err, "transfer entry not written"});
 }
 
 }  // namespace
@@ -270,16 +276,16 @@ void archive_full_mailbox(Session& s) {
   print_line(s, "ZIPping up " + job.owner + "'s old mail and making room for yours...");
   print_line(s, CRLF + colour(s, 3) + "Please standby....");
 
-  Text why;
+  Failure why;
   bool done = prepare(s, job, why);
   std::optional<SectionFile> xfer;
   if (done) xfer.emplace(s, job.section);
   if (done && !xfer->is_open()) {
-    why = "transfer file of the mail section cannot be opened";
+    why = {ERR_FILE_NOT_FOUND, "transfer file of the mail section cannot be opened"};
     done = false;
   }
   if (done && !choose_archive_name(s, *xfer, job)) {
-    why = "no free archive name";
+    why = {ERR_FILE_EXISTS, "no free archive name"};
     done = false;
   }
   if (done) done = zip_letters(s, job, why);
@@ -308,7 +314,7 @@ void archive_full_mailbox(Session& s) {
   const int err = write_mail_message(s, mail_file_name(st, s.mailbox_owner, st.mailbox_count + 1), job.owner, sysop,
                                      "ZIPped EMail", body,
                                      sysop + " from " + default_city(st) + ", " + default_state(st));
-  if (err != 0) log_failure(s, job, "notice letter not written");
+  if (err != 0) log_failure(s, job, {err, "notice letter not written"});
   print_line(s, colour(s, 6) + "Email sent.");
   write_transfer_entry(s, *xfer, job);
   print_line(s, CRLF + colour(s, 2) + "Thanks for your patience!");

@@ -4,6 +4,7 @@
 
 #include "core/config_items.h"
 #include "core/display.h"
+#include "core/errors.h"
 #include "core/input.h"
 #include "core/output.h"
 #include "core/sysop_keys.h"
@@ -175,7 +176,9 @@ void run_line_editor_loaded(Session& s) {
   run_editor(s, false);
 }
 
-bool edit_again_after_failed_save(Session& s) {
+bool keep_unsaved_text(Session& s, int error, const Text& not_saved) {
+  (void)append_error_log(s, error);
+  print_line(s, CRLF + colour(s, 1) + not_saved + " The sysop has been told.");
   print_line(s, colour(s, 1) + "Your text is still in the editor: save it again or abort it.");
   s.editor_line_count = editor_text_length(s) + 1;
   run_line_editor_loaded(s);

@@ -29,9 +29,11 @@ void run_line_editor(Session& s);
 // editor_max_lines to the limit it wants, leaves three_line_mode off.
 void run_line_editor_loaded(Session& s);
 
-// After a save that failed (the caller told why): back at the editor's
-// prompt with the text, to save it again or abort it. False when aborted.
-bool edit_again_after_failed_save(Session& s);
+// A text that could not be written (`error`): ERROR.LOG is told, the
+// caller sees `not_saved` and that the sysop has been told, and is back at
+// the editor's prompt with the text, to save it again or abort it. False
+// when he aborts it.
+bool keep_unsaved_text(Session& s, int error, const Text& not_saved);
 
 enum class EditorExit { ContinueTyping, Saved, Aborted };
 

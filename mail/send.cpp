@@ -224,10 +224,7 @@ void send_email(Session& s) {
     const int err = write_mail_message(s, mail_file_name(st, s.mailbox_owner, st.mailbox_count + 1),
                                        st.mail_recipient, st.caller_name, st.mail_subject, body, signature);
     if (err == 0) break;
-    (void)append_error_log(s, err);
-    print_line(s, CRLF + colour(s, 1) + (feedback ? "Feedback NOT sent." : "Email NOT sent.") +
-                      " The sysop has been told.");
-    if (!edit_again_after_failed_save(s)) return;
+    if (!keep_unsaved_text(s, err, feedback ? "Feedback NOT sent." : "Email NOT sent.")) return;
   }
   clear_editor_buffer(s);
   print_line(s, colour(s, 6) + (feedback ? "Feedback sent." : "Email sent."));

@@ -29,11 +29,10 @@ std::string editor_text(const Session& s) {
   return out;
 }
 
-// Appends to a board file through the error trap (a missing file is
-// created).
-void append_board_file(Session& s, const Text& name, const std::string& bytes) {
-  const std::string path = board_file(s, name);
-  (void)trapped(s, [&] { return files::append(path, bytes); });
+// Appends to a board file (a missing file is created): 0 or the error
+// number. A full disk is no reason to end the call.
+int append_board_file(Session& s, const Text& name, const std::string& bytes) {
+  return files::append(board_file(s, name), bytes);
 }
 
 }  // namespace
@@ -60,9 +59,14 @@ void run_suggestion_box(Session& s) {
     hand_over(s, "MAIN");
   }
   run_line_editor(s);
-  if (st.output_aborted) return;
-  refresh_date_text(s);
-  append_board_file(s, "SUGGESTN.BOX", st.today + "\r\n\r\n" + editor_text(s));
+  // A suggestion that cannot be written stays in the editor.
+  for (;;) {
+    if (st.output_aborted) return;
+    refresh_date_text(s);
+    const int error = append_board_file(s, "SUGGESTN.BOX", st.today + "\r\n\r\n" + editor_text(s));
+    if (error == 0) break;
+    if (!keep_unsaved_text(s, error, "Suggestion NOT saved.")) break;
+  }
   // The box is confidential: nothing of it stays for the next program.
   clear_editor_buffer(s);
 }
@@ -125,9 +129,15 @@ void write_graffiti(Session& s) {
   auto& st = s.st;
   clear_editor_buffer(s);
   with_editor_mode(s.three_line_mode, [&] { run_line_editor(s); });
-  if (st.output_aborted) return;
-
-  append_board_file(s, "GRAFITTI.WAL", editor_text(s));
+  // A scribble that cannot go on the wall stays in the editor.
+  for (;;) {
+    if (st.output_aborted) return;
+    const int error = append_board_file(s, "GRAFITTI.WAL", editor_text(s));
+    if (error == 0) break;
+    bool kept = false;
+    with_editor_mode(s.three_line_mode, [&] { kept = keep_unsaved_text(s, error, "Graffiti NOT saved."); });
+    if (!kept) return;
+  }
   // A line that was not typed shows as one blank in the log.
   for (int n = 1; n <= kScribbleLines; ++n)
     if (st.editor_lines[static_cast<std::size_t>(n)].empty()) st.editor_lines[static_cast<std::size_t>(n)] = " ";
@@ -135,8 +145,12 @@ void write_graffiti(Session& s) {
   Text heading = st.caller_name;
   if (heading.size() < kLogNameWidth) heading.append(kLogNameWidth - heading.size(), ' ');
   heading += st.today + " @ " + st.time_now;
-  append_board_file(s, "GRAFWALL.LOG", heading + "\r\n\r\n" + st.editor_lines[1] + "\r\n" + st.editor_lines[2] +
-                                           "\r\n" + st.editor_lines[3] + "\r\n\r\n");
+  // The scribble is on the wall: a log entry that finds no room is the
+  // sysop's to know, not the caller's.
+  if (const int error = append_board_file(s, "GRAFWALL.LOG", heading + "\r\n\r\n" + st.editor_lines[1] + "\r\n" +
+                                                                 st.editor_lines[2] + "\r\n" + st.editor_lines[3] +
+                                                                 "\r\n\r\n"))
+    (void)append_error_log(s, error, "GRAFWALL.LOG entry not written");
   clear_editor_buffer(s);
 }
 

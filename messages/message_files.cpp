@@ -27,11 +27,8 @@ Text index_bytes(const SessionState& st) {
   return bytes;
 }
 
-void write_index(Session& s) {
-  const Text path = message_index_path(s);
-  const Text bytes = index_bytes(s.st);
-  trapped(s, [&] { return files::write_atomic(path, bytes); });
-}
+// 0 or the board's error number: a full disk is the caller's to handle.
+int write_index(Session& s) { return files::write_atomic(message_index_path(s), index_bytes(s.st)); }
 
 }  // namespace
 
@@ -83,21 +80,25 @@ int highest_message_file(const Session& s, int base) {
 // A lost or damaged index would hand out numbers that are taken and hide
 // every message above them: it is made anew from the files present. A
 // number still read from it stays when it is higher (numbers only grow).
-void rebuild_message_index(Session& s, const Text& why, const std::array<int, MESSAGE_BASES + 1>& read) {
+enum class IndexFault { Missing, Damaged };
+
+void rebuild_message_index(Session& s, IndexFault why, const std::array<int, MESSAGE_BASES + 1>& read) {
   bool any = false;
   for (int i = 1; i <= MESSAGE_BASES; ++i) {
     int& high = s.st.high_numbers[static_cast<std::size_t>(i)];
     high = std::max(read[static_cast<std::size_t>(i)], highest_message_file(s, i));
     any = any || high != 0;
   }
-  write_index(s);
+  // The numbers found stand for this program even when they cannot be
+  // written: the next post writes them.
+  if (const int error = write_index(s)) (void)append_error_log(s, error, "INDEX.MSB not written");
   // A new board without an index has lost nothing.
-  if (why == "missing" && !any) return;
-  refresh_date_text(s);
+  if (why == IndexFault::Missing && !any) return;
   Text highs;
   for (int i = 1; i <= MESSAGE_BASES; ++i) highs += number_as_printed(s.st.high_numbers[static_cast<std::size_t>(i)]);
-  files::append(board_file(s, "ERROR.LOG"), "INDEX.MSB " + why + " at " + s.st.time_now + " on " + s.st.today +
-                                                 " - rebuilt from the message files:" + highs + CRLF);
+  (void)append_error_log(s, why == IndexFault::Missing ? ERR_FILE_NOT_FOUND : ERR_INPUT_PAST_END,
+                         Text("INDEX.MSB ") + (why == IndexFault::Missing ? "missing" : "damaged") +
+                             ", rebuilt from the message files:" + highs);
 }
 
 }  // namespace
@@ -110,45 +111,51 @@ bool load_message_index(Session& s) {
   if (!open_file_for_input(s, lines)) {
     if (s.st.last_error != ERR_FILE_NOT_FOUND) return false;
     s.st.last_error = 0;
-    rebuild_message_index(s, "missing", highs);
+    rebuild_message_index(s, IndexFault::Missing, highs);
     return true;
   }
   if (read_index_numbers(lines, highs))
     s.st.high_numbers = highs;
   else
-    rebuild_message_index(s, "damaged", highs);
+    rebuild_message_index(s, IndexFault::Damaged, highs);
   return true;
 }
 
-void save_message_index(Session& s) { write_index(s); }
-
-int give_out_message_number(Session& s, int base) {
+int next_message_number(Session& s, int base) {
   if (!valid_base(base)) return 0;
   if (!load_message_index(s)) return 0;
-  int& high = s.st.high_numbers[static_cast<std::size_t>(base)];
-  int number = high + 1;
+  int number = s.st.high_numbers[static_cast<std::size_t>(base)] + 1;
   // Numbers are never given out twice; a file that holds the next number
   // all the same is stepped over, never written over.
   while (number <= HIGHEST_MESSAGE_NUMBER && files::exists(message_path(s, base, number))) ++number;
-  if (number > HIGHEST_MESSAGE_NUMBER) return 0;
-  high = number;
-  save_message_index(s);
-  return number;
+  return number > HIGHEST_MESSAGE_NUMBER ? 0 : number;
 }
 
-void take_back_message_number(Session& s, int base, int number) {
-  if (!valid_base(base) || !load_message_index(s)) return;
+int record_message_number(Session& s, int base, int number) {
+  if (!valid_base(base)) return ERR_BAD_RECORD_NUMBER;
   int& high = s.st.high_numbers[static_cast<std::size_t>(base)];
-  if (high != number) return;
-  high = number - 1;
-  save_message_index(s);
+  const int before = high;
+  high = number;
+  const int error = write_index(s);
+  if (error != 0) high = before;
+  return error;
+}
+
+int give_out_message_number(Session& s, int base) {
+  const int number = next_message_number(s, base);
+  if (number == 0) return 0;
+  s.st.high_numbers[static_cast<std::size_t>(base)] = number;
+  trapped(s, [&] { return write_index(s); });
+  return number;
 }
 
 void append_reply_entry(Session& s, const Text& file, int number) {
   // The message answered may have gone: then nothing is written.
   if (!files::exists(file)) return;
-  const Text entry = "#" + plain_number(number) + " ";
-  trapped(s, [&] { return files::append(file, entry); });
+  // The reply is saved by now: an entry that finds no room is told to
+  // the sysop, and the call goes on.
+  if (const int error = files::append(file, "#" + plain_number(number) + " "))
+    (void)append_error_log(s, error, "reply entry #" + plain_number(number) + " not written");
 }
 
 void delete_expired_message(Session& s, int base) {

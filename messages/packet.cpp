@@ -35,19 +35,6 @@ Text rule(const Session& s) {
 
 Text packet_stem(const Session& s, const MessageArea& m) { return work_dir(s.st) + "\\" + m.packet_name; }
 
-// The archive could not be made: nothing goes to the caller, and no
-// archive of an earlier packet is left to be offered in its place.
-void give_up_packet(Session& s, MessageArea& m, int status) {
-  print_line(s, s.st.crlf + colour(s, 1) + "Sorry, the message packet could not be made.");
-  abandon_packet(s, m);
-  files::remove_file(packet_stem(s, m) + ".ZIP");
-  refresh_date_text(s);
-  files::append(board_file(s, "ERROR.LOG"), "Message packet failed at " + s.st.time_now + " on " + s.st.today +
-                                                 " - " + s.st.caller_name + " - PKZIP " +
-                                                 (status < 0 ? Text("not run") : "ended with" + number_as_printed(status)) +
-                                                 CRLF);
-}
-
 }  // namespace
 
 Text offline_packet_name(const Session& s) { return zip_name_prefix(s.st).substr(0, 4) + "MSGS"; }
@@ -87,10 +74,14 @@ void send_offline_packet(Session& s, MessageArea& m) {
   m.packet_has_messages = FALSE_FLAG;
   print_line(s, colour(s, 3) + "ZIPping up your messages...." + st.crlf);
   const Text stem = packet_stem(s, m);
-  const std::string pkzip = resolve_program(s, "PKZIP");
-  const int status = pkzip.empty() ? -1 : proc::run_tool({pkzip, "-m", stem, stem + ".TXT"});
+  // The archive could not be made: nothing goes to the caller, and no
+  // archive of an earlier packet is left to be offered in its place.
+  if (pack_for_download(s, stem, stem + ".TXT", "message packet") != 0) {
+    print_line(s, st.crlf + colour(s, 1) + "Sorry, the message packet could not be made.");
+    abandon_packet(s, m);
+    return;
+  }
   st.file_name = stem + ".ZIP";
-  if (status != 0 || !files::exists(st.file_name)) return give_up_packet(s, m, status);
 
   if (!protocol_chosen(s)) {
     st.protocol = 0;

@@ -61,13 +61,15 @@ Text message_index_path(const Session& s);
 // ERROR.LOG unless a new board simply has none yet). False only when it
 // cannot be read at all.
 bool load_message_index(Session& s);
-void save_message_index(Session& s);
-// Gives out the next number of `base`: 0 when the base is full or the
-// index cannot be read. Skips a number whose file is there all the same,
-// so no message is ever written over.
+// The next free number of `base`, INDEX.MSB left as it is: 0 when the
+// base is full or the index cannot be read. Skips a number whose file is
+// there all the same, so no message is ever written over.
+int next_message_number(Session& s, int base);
+// INDEX.MSB takes `number` as the base's highest: 0, or the error number
+// (nothing changed then).
+int record_message_number(Session& s, int base, int number);
+// next_message_number recorded at once, through the error trap.
 int give_out_message_number(Session& s, int base);
-// The number just given out goes back when its message was not written.
-void take_back_message_number(Session& s, int base, int number);
 void append_reply_entry(Session& s, const Text& file, int number);
 void delete_expired_message(Session& s, int base);
 void append_move_note(Session& s, const Text& file, const Text& note);
@@ -103,9 +105,10 @@ void post_message(Session& s, MessageArea& m);
 // The public reply to the message being read (message_to and
 // message_reply_mode set by the caller).
 void write_reply_header(Session& s, MessageArea& m);
-// False when the message could not be written (logged; the text stays in
-// the editor buffer and no number is spent).
-bool save_message(Session& s, MessageArea& m);
+// 0 when the save is over (saved, or refused with the caller told); else
+// the error number of a message that could not be written: the text stays
+// in the editor buffer and no number is spent.
+int save_message(Session& s, MessageArea& m);
 
 // ---- reading -------------------------------------------------------------
 

@@ -82,8 +82,8 @@ Header enter_message(Session& s, MessageArea& m) {
   if (st.output_aborted) return Header::GivenUp;
   // A message that could not be written stays in the editor: the caller
   // may save it again or abort it.
-  while (!save_message(s, m))
-    if (!edit_again_after_failed_save(s)) return Header::GivenUp;
+  for (int error; (error = save_message(s, m)) != 0;)
+    if (!keep_unsaved_text(s, error, "Sorry, the message could not be saved.")) return Header::GivenUp;
   return Header::Written;
 }
 
@@ -102,14 +102,6 @@ Text message_file_bytes(const Session& s) {
   else
     bytes += st.caller_name + " from " + st.caller_lines[3] + ", " + st.caller_lines[4] + " - Replies: ";
   return bytes;
-}
-
-// The message was not written: the sysop finds why in ERROR.LOG, the
-// caller keeps the text.
-bool message_not_written(Session& s, int error) {
-  (void)append_error_log(s, error);
-  print_line(s, s.st.crlf + colour(s, 1) + "Sorry, the message could not be saved. The sysop has been told.");
-  return false;
 }
 
 }  // namespace
@@ -143,37 +135,40 @@ void write_reply_header(Session& s, MessageArea& m) {
   });
 }
 
-bool save_message(Session& s, MessageArea&) {
+int save_message(Session& s, MessageArea&) {
   auto& st = s.st;
   const int base = st.current_base;
   // Access to the base may have gone while the caller typed.
   if (!may_use_base(s, base)) {
     show_access_denied(s);
     clear_editor_buffer(s);
-    return true;
+    return 0;
   }
   print_text(s, st.crlf + colour(s, 2) + "Saving" + " Message" + "... ");
   // No number is spent on a message that cannot be written.
   if (!files::directory_exists(message_root(st) + st.base_dirs[static_cast<std::size_t>(base)]))
-    return message_not_written(s, ERR_PATH_NOT_FOUND);
-  const int n = give_out_message_number(s, base);
+    return ERR_PATH_NOT_FOUND;
+  const int n = next_message_number(s, base);
   if (n == 0) {
     print_line(s, st.crlf + colour(s, 1) + "This message base is full.");
     // No place for the text: nothing of it goes on with the call.
     clear_editor_buffer(s);
-    return true;
+    return 0;
   }
   // The file gets plain labels whatever the caller's colours.
   for (auto& c : st.colours) c.clear();
   set_message_header_labels(s);
   const Text path = message_path(s, base, n);
   const Text bytes = message_file_bytes(s);
-  const int error = files::write_atomic(path, bytes);
+  int error = files::write_atomic(path, bytes);
   apply_ansi_setting(s);
-  if (error != 0) {
-    take_back_message_number(s, base, n);
-    return message_not_written(s, error);
+  // The number is spent only once the message is on disk: a full disk
+  // leaves INDEX.MSB as it was, and no message without its number.
+  if (error == 0) {
+    error = record_message_number(s, base, n);
+    if (error != 0) files::remove_file(path);
   }
+  if (error != 0) return error;
   st.high_number += 1;
   if (st.message_reply_mode) append_reply_entry(s, s.replied_message_file, n);
   print_line(s, colour(s, 5) + " Message " + plain_number(n) + " saved.");
@@ -182,11 +177,11 @@ bool save_message(Session& s, MessageArea&) {
   st.status_values[7] += 1;
   raise_record_counter(s, 14);
   delete_expired_message(s, base);
-  if (caller_has(s, RIGHT_NO_POST_LIMIT)) return true;
+  if (caller_has(s, RIGHT_NO_POST_LIMIT)) return 0;
   int& left = st.posts_left[static_cast<std::size_t>(base)];
   left -= 1;
   print_line(s, st.crlf + colour(s, 3) + "Posts Remaining: " + colour(s, 7) + number_as_printed(left));
-  return true;
+  return 0;
 }
 
 }  // namespace tw

@@ -5,23 +5,30 @@
 
 #include "platform/board_files.h"
 #include "platform/process.h"
-#include "utils/error_log.h"
+#include "platform/error_log.h"
 #include "utils/text_screen.h"
 
 namespace tw::utils {
 namespace {
 
+constexpr int ERR_INTERNAL = 51;  // the board's number for an unexpected failure
 constexpr int ERR_FILE_NOT_FOUND = 53;
 constexpr int ERR_PERMISSION_DENIED = 70;
 constexpr int ERR_PATH_ACCESS = 75;
 
-// The number ERROR.LOG gets for a run of the event file; 0 for a good one.
-// A script's own failure is logged with its exit status.
-int event_failure(const std::string& file, int status) {
-  if (::access(file.c_str(), F_OK) != 0) return ERR_FILE_NOT_FOUND;
-  if (::access(file.c_str(), R_OK) != 0) return ERR_PERMISSION_DENIED;
-  if (status < 0) return ERR_PATH_ACCESS;  // the shell did not start
-  return status;
+struct EventFailure {
+  int number = 0;  // 0 for a good run
+  std::string detail;
+};
+
+// What ERROR.LOG gets for a run of the event file. A script that ends
+// badly is an unexpected failure; its exit status goes after the line.
+EventFailure event_failure(const std::string& file, int status) {
+  if (::access(file.c_str(), F_OK) != 0) return {ERR_FILE_NOT_FOUND, {}};
+  if (::access(file.c_str(), R_OK) != 0) return {ERR_PERMISSION_DENIED, {}};
+  if (status < 0) return {ERR_PATH_ACCESS, "the shell did not start"};
+  if (status != 0) return {ERR_INTERNAL, "exit status " + std::to_string(status)};
+  return {};
 }
 
 }  // namespace
@@ -49,8 +56,9 @@ void run_event_file(Console& console, Clock& clock) {
   // Standard output redirected to a file: what follows goes after the
   // batch file's output, not over it.
   (void)::lseek(STDOUT_FILENO, 0, SEEK_END);
-  if (int number = event_failure(file, status); number != 0) {
-    if (files::append("ERROR.LOG", error_log_line(clock, number, "EVENT.BAT", "NIGHTRUN")) != 0) {
+  if (const EventFailure failure = event_failure(file, status); failure.number != 0) {
+    if (files::append("ERROR.LOG", error_log_line(clock.wall(), failure.number, "EVENT.BAT", "NIGHTRUN",
+                                                  failure.detail)) != 0) {
       TextScreen screen(console);
       screen.text("ERROR.LOG cannot be written.\r\n");
     }

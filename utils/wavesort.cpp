@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/board_files.h"
-#include "utils/error_log.h"
+#include "platform/error_log.h"
 #include "utils/key_sort.h"
 #include "utils/text_screen.h"
 
@@ -184,7 +184,7 @@ class SortRun {
   void report_cut_names() {
     const auto& cut = table_.cut_names();
     std::string log;
-    for (const CutName& c : cut) log += error_log_line(clock_, ERR_FIELD_OVERFLOW, c.full_name, PROGRAM_NAME);
+    for (const CutName& c : cut) log += error_log_line(clock_.wall(), ERR_FIELD_OVERFLOW, c.full_name, PROGRAM_NAME);
     if (!log.empty() && files::append("ERROR.LOG", log) != 0)
       report("ERROR.LOG cannot be written.");
     for (std::size_t i = 0; i < cut.size(); ++i) {
@@ -223,7 +223,7 @@ class SortRun {
   int fail_kept_flag() {
     report("USERFILE.KEY is not rebuilt; SORTUF.FLG is kept.");
     report("The board goes on with the old key file; the next start sorts again.");
-    if (files::append("ERROR.LOG", error_log_line(clock_, error_ ? error_ : ERR_INTERNAL, "USERFILE.KEY", PROGRAM_NAME)) != 0)
+    if (files::append("ERROR.LOG", error_log_line(clock_.wall(), error_ ? error_ : ERR_INTERNAL, "USERFILE.KEY", PROGRAM_NAME)) != 0)
       report("ERROR.LOG cannot be written.");
     if (screen_.console().readable_fd() >= 0) {
       screen_.flush();

@@ -103,14 +103,14 @@ Next download_member(Session& s, ArcPeek& a) {
   auto& st = s.st;
   const Text member = extracted_member(st);
   const Text stem = work_dir(st) + "\\" + a.download_name;
-  if (const std::string pkzip = resolve_program(s, "PKZIP"); !pkzip.empty())
-    proc::run_tool({pkzip, "-m", stem, work_dir(st) + "\\" + member});
+  // A cut-off archive is never offered: PKZIP's own word counts too.
+  const bool packed = pack_for_download(s, stem, work_dir(st) + "\\" + member, "download of " + member) == 0;
   if (!protocol_chosen(s)) {
     st.protocol = 0;
     choose_protocol(s);
   }
   const Text archive = work_dir(st) + "\\" + trimmed(a.download_name) + ".ZIP";
-  const auto size = file_length(archive);
+  const auto size = packed ? file_length(archive) : std::nullopt;
   if (!size) {
     print_line(s, st.crlf + colour(s, 1) + not_found_text(st));
     return Next::StartOver;

@@ -46,6 +46,7 @@ class PromptClock : public FakeClock {
     std::string bytes;
     bool local = false;
     int scan = 0;  // an extended local key
+    std::function<void()> first;  // done just before the answer comes
   };
   FakeConsole* console = nullptr;
   FakeSerialLine* line = nullptr;
@@ -60,6 +61,7 @@ class PromptClock : public FakeClock {
     if (next.local ? !console->keys.empty() : !line->incoming.empty()) return;
     Answer a = next;
     answers.pop_front();
+    if (a.first) a.first();
     if (a.scan) console->press_extended(a.scan);
     else if (a.local) console->type(a.bytes);
     else line->type(a.bytes);
@@ -188,9 +190,13 @@ class CallTest : public ::testing::Test {
   ~CallTest() override { std::filesystem::remove_all(dir); }
 
   // --- answers ----------------------------------------------------------
-  void caller_types(const std::string& bytes) { clock.answers.push_back({bytes, false, 0}); }
-  void sysop_types(const std::string& bytes) { clock.answers.push_back({bytes, true, 0}); }
-  void sysop_presses(int scan) { clock.answers.push_back({"", true, scan}); }
+  void caller_types(const std::string& bytes) { clock.answers.push_back({bytes, false, 0, {}}); }
+  // The same, once `first` has been done (the sysop mends a file, say).
+  void caller_types_after(const std::function<void()>& first, const std::string& bytes) {
+    clock.answers.push_back({bytes, false, 0, first});
+  }
+  void sysop_types(const std::string& bytes) { clock.answers.push_back({bytes, true, 0, {}}); }
+  void sysop_presses(int scan) { clock.answers.push_back({"", true, scan, {}}); }
   void answers(std::initializer_list<const char*> caller) {
     for (const char* a : caller) caller_types(a);
   }

@@ -169,6 +169,7 @@ struct FailureCase {
   const char* what;
   const char* pkzip_script;  // "" keeps the real stand-in
   bool break_work_dir;
+  const char* logged;  // the start of the ERROR.LOG line
 };
 
 // A failing archiver leaves every letter where it was, writes no notice and
@@ -177,9 +178,9 @@ TEST_F(Archive, FailingArchiverLosesNothingAndDoesNotLoop) {
   const std::string real = (fs::path(BOARD_BIN_DIR) / "PKZIP").string();
   const std::string fails_into_archive = "case \"$2\" in */EMAIL*.ZIP) exec " + real + " \"$@\";; esac\nexit 4\n";
   const FailureCase cases[] = {
-      {"the archiver fails at once", "exit 3\n", false},
-      {"the move into the owner's archive fails", fails_into_archive.c_str(), false},
-      {"the work directory is missing", "", true},
+      {"the archiver fails at once", "exit 3\n", false, "Error - 51 at "},
+      {"the move into the owner's archive fails", fails_into_archive.c_str(), false, "Error - 51 at "},
+      {"the work directory is missing", "", true, "Error - 76 at "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -200,7 +201,9 @@ TEST_F(Archive, FailingArchiverLosesNothingAndDoesNotLoop) {
     EXPECT_NE(read(letter_path(12, 46)).find("new letter"), std::string::npos);
     EXPECT_FALSE(fs::exists(zip_dir / "JOHNSMIT.ZIP"));
     EXPECT_TRUE(transfer_records(read(xfer_file)).empty());
-    EXPECT_NE(read(root / "ERROR.LOG").find("Mail ZIP failed"), std::string::npos);
+    const std::string log = read(root / "ERROR.LOG");
+    EXPECT_EQ(log.find(c.logged), 0u) << log;
+    EXPECT_NE(log.find(" - mail ZIP of mailbox 0012 (John Smith) failed: "), std::string::npos) << log;
     EXPECT_TRUE(fs::is_empty(root / "WORK"));
   }
 }

@@ -194,7 +194,7 @@ TEST_F(Sending, MailboxThatCannotBeArchivedRefusesTheFiftiethLetter) {
   EXPECT_NE(out().find("Mary Jones's mailbox is full."), std::string::npos);
   EXPECT_EQ(read(letter_path(2, 50)), letter_50);
   EXPECT_EQ(out().find("Subj: "), std::string::npos);
-  EXPECT_NE(read(root / "ERROR.LOG").find("Mail ZIP failed"), std::string::npos);
+  EXPECT_NE(read(root / "ERROR.LOG").find("mail ZIP of mailbox 0002"), std::string::npos);
 }
 
 // A letter that cannot be written is not reported as sent, and its text

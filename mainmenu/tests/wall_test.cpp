@@ -52,46 +52,55 @@ TEST_F(WallTest, AbortedSuggestionWritesNothing) {
   EXPECT_FALSE(has("SUGGESTN.BOX"));
 }
 
-TEST_F(WallTest, AFileThatCannotBeAppendedToStillSavesTheCall) {
-  // A directory where the file should be: the error trap restarts the
-  // board, and the call is saved first as a hang-up saves it.
+// A file that cannot be appended to (a directory in its place, as a full
+// disk would refuse it): the call goes on. The caller's text stays in the
+// editor, and goes in once the sysop has mended the file; a log entry
+// that finds no room is told to the sysop alone.
+TEST_F(WallTest, AFileThatCannotBeAppendedToKeepsTheTextAndTheCall) {
   struct Case {
     const char* file;
-    std::initializer_list<const char*> keys;
     bool wall;
+    const char* told;  // what the caller sees; null: nothing
+    const char* detail;
   };
   const Case cases[] = {
-      {"SUGGESTN.BOX", {"Y", "More doors please\r", "\r", "S"}, false},
-      {"GRAFITTI.WAL", {"S", "Kilroy was here\r", "\r", "S"}, true},
-      {"GRAFWALL.LOG", {"S", "Kilroy was here\r", "\r", "S"}, true},
+      {"SUGGESTN.BOX", false, "Suggestion NOT saved. The sysop has been told.", ""},
+      {"GRAFITTI.WAL", true, "Graffiti NOT saved. The sysop has been told.", ""},
+      {"GRAFWALL.LOG", true, nullptr, " - GRAFWALL.LOG entry not written"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    UserRecord john = user("John Smith");
-    john.line(9) = "1";
-    make_user_file({john});
-    caller_on_line(1, john);
-    s.st.caller_lines[23] = "Changed with P";
-    std::filesystem::remove_all(path("STATUS.LOG"));
-    std::filesystem::remove_all(path("GRAFITTI.WAL"));
-    std::filesystem::remove_all(path("GRAFWALL.LOG"));
-    std::filesystem::remove_all(path("SUGGESTN.BOX"));
+    for (const char* f : {"GRAFITTI.WAL", "GRAFWALL.LOG", "SUGGESTN.BOX", "ERROR.LOG"})
+      std::filesystem::remove_all(path(f));
     std::filesystem::create_directory(path(c.file));
-    clock.advance(10 * 60);
     forget_output();
-    const Outcome o = c.wall ? wall(c.keys) : suggestion(c.keys);
-    EXPECT_TRUE(o.fresh(board_dir(s.st) + "\\TARNWAVE.EXE")) << o.program;
-    EXPECT_NE(saw().find("System must reset (hang-up) to recover."), std::string::npos) << saw();
-    const UserRecord saved = record(1);
-    EXPECT_EQ(saved.line(12), s.st.today);
-    EXPECT_EQ(saved.line(23), "Changed with P");
-    EXPECT_EQ(saved.line(13), john.line(13));
-    const auto status = lines_of("STATUS.LOG");
-    ASSERT_GT(status.size(), 3u);
-    EXPECT_EQ(status[1], "John Smith");
-    EXPECT_EQ(lines_of("CALLER.LOG").size(), 1u);
-    std::filesystem::remove(path("CALLER.LOG"));
+    const auto mend = [&] { std::filesystem::remove_all(path(c.file)); };
+    caller_types(c.wall ? "S" : "Y");
+    caller_types("Kilroy was here\r");
+    caller_types("\r");
+    caller_types("S");
+    if (c.told) caller_types_after(mend, "S");
+    if (c.wall) caller_types("M");
+    const Outcome o = run([&] { c.wall ? run_graffiti_wall(s, menu) : run_suggestion_box(s); });
+    EXPECT_EQ(o.kind, Outcome::Returned) << saw();
+    EXPECT_EQ(saw().find("System must reset"), std::string::npos);
+    EXPECT_EQ(occurrences(saw(), "save it again or abort it."), c.told ? 1 : 0) << saw();
+    if (c.told) {
+      EXPECT_EQ(occurrences(saw(), c.told), 1) << saw();
+    }
+    const std::string log = slurp("ERROR.LOG");
+    EXPECT_EQ(log.find("Error - 75 at "), 0u) << log;
+    EXPECT_TRUE(log.ends_with(" - John Smith - MAIN" + std::string(c.detail) + "\r\n")) << log;
+    const std::string kept = c.wall ? "GRAFITTI.WAL" : "SUGGESTN.BOX";
+    EXPECT_EQ(occurrences(slurp(kept), "Kilroy was here\r\n"), 1) << kept;
+    EXPECT_EQ(s.st.editor_lines[1], "");
   }
+  // Given up in the editor instead: nothing is written, nothing stays.
+  std::filesystem::remove_all(path("SUGGESTN.BOX"));
+  std::filesystem::create_directory(path("SUGGESTN.BOX"));
+  EXPECT_EQ(suggestion({"Y", "Never mind\r", "\r", "S", "A", "Y"}).kind, Outcome::Returned);
+  EXPECT_TRUE(std::filesystem::is_directory(path("SUGGESTN.BOX")));
+  EXPECT_EQ(s.st.editor_lines[1], "");
 }
 
 struct ScribbleCase {

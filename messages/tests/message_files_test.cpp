@@ -26,8 +26,7 @@ TEST_F(MessageFiles, IndexIsTenNumericItemsAndReadsAnySpacing) {
   EXPECT_EQ(s.st.high_numbers[3], 12);
   EXPECT_EQ(s.st.high_numbers[4], 4);
   EXPECT_EQ(s.st.high_numbers[5], 0);
-  s.st.high_numbers[10] = 32767;
-  save_message_index(s);
+  EXPECT_EQ(record_message_number(s, 10, 32767), 0);
   EXPECT_EQ(index(), (std::vector<int>{3, 7, 12, 4, 0, 0, 0, 0, 0, 32767}));
 }
 
@@ -43,6 +42,7 @@ TEST_F(MessageFiles, DamagedIndexIsRebuiltFromTheMessageFiles) {
       {"garbage", " 4 \r\n\x01\xfe\x07garbage\r\n 9 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n", 4},
       {"no message number", " 4 \r\n 99999 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n", 4},
   };
+  s.program_name = "POSTHALL";
   for (const auto& [what, bytes, base_1] : cases) {
     SCOPED_TRACE(what);
     fs::remove(root / "ERROR.LOG");
@@ -53,7 +53,14 @@ TEST_F(MessageFiles, DamagedIndexIsRebuiltFromTheMessageFiles) {
     if (bytes) write(root / "INDEX.MSB", bytes);
     ASSERT_TRUE(load_message_index(s));
     EXPECT_EQ(index(), (std::vector<int>{base_1, 9, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_NE(read(root / "ERROR.LOG").find("INDEX.MSB"), std::string::npos);
+    // The board's own line, what was found after it.
+    const std::string fault = bytes ? "62" : "53";
+    const std::string log = read(root / "ERROR.LOG");
+    EXPECT_EQ(log.find("Error - " + fault + " at "), 0u) << log;
+    EXPECT_TRUE(log.ends_with(" - John Smith - POSTHALL - INDEX.MSB " + std::string(bytes ? "damaged" : "missing") +
+                              ", rebuilt from the message files: " + std::to_string(base_1) +
+                              " 9 0 0 0 0 0 0 0 0\r\n"))
+        << log;
     // The next post takes 10, so 7 to 9 stay in every read.
     EXPECT_EQ(give_out_message_number(s, 2), 10);
   }

@@ -109,8 +109,9 @@ class MessageBoard : public ::testing::Test {
     for (int h : highs) bytes += " " + std::to_string(h) + " \r\n";
     write(root / "INDEX.MSB", bytes);
   }
-  std::vector<int> index() const {
-    std::istringstream in(read(root / "INDEX.MSB"));
+  std::vector<int> index() const { return index(root); }
+  static std::vector<int> index(const fs::path& board) {
+    std::istringstream in(read(board / "INDEX.MSB"));
     std::vector<int> v;
     for (int n; in >> n;) v.push_back(n);
     return v;

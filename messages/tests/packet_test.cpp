@@ -192,12 +192,14 @@ TEST_F(Packet, ArchiverMissingPutsThePointersBack) {
   EXPECT_TRUE(shown("Sorry, the message packet could not be made."));
   EXPECT_EQ(last_read(1), 0);
   EXPECT_FALSE(fs::exists(root / "WORK" / "TARNMSGS.TXT"));
+  EXPECT_NE(read(root / "ERROR.LOG").find(" - message packet: PKZIP not run\r\n"), std::string::npos);
 }
 
 // PKZIP fails on the second Z of the visit: the archive of the first is
 // not offered again, no pointer moves and no text is left to grow; the
 // next Z with a working archiver sends the new message once.
 TEST_F(Packet, FailingArchiverSendsNothingAndMovesNoPointer) {
+  s.program_name = "POSTHALL";
   first_packet_of_the_visit();
   ASSERT_TRUE(fs::exists(archive()));
   fill(1, 3, 3);
@@ -212,7 +214,9 @@ TEST_F(Packet, FailingArchiverSendsNothingAndMovesNoPointer) {
   EXPECT_FALSE(fs::exists(archive())) << "no stale packet";
   EXPECT_FALSE(fs::exists(root / "WORK" / "TARNMSGS.TXT"));
   EXPECT_EQ(last_read(1), 2);
-  EXPECT_NE(read(root / "ERROR.LOG").find("PKZIP ended with 2"), std::string::npos);
+  const std::string log = read(root / "ERROR.LOG");
+  EXPECT_EQ(log.find("Error - 51 at "), 0u) << log;
+  EXPECT_TRUE(log.ends_with(" - John Smith - POSTHALL - message packet: PKZIP ended with 2\r\n")) << log;
 
   fs::remove(root / "PKZIP");
   fs::create_symlink(fs::path(BOARD_BIN_DIR) / "PKZIP", root / "PKZIP");

@@ -3,6 +3,7 @@
 #include "core/sysop_keys.h"
 #include "mail/editor.h"
 #include "messages/tests/message_fixture.h"
+#include "platform/tests/full_disk.h"
 
 namespace tw::testing {
 namespace {
@@ -241,6 +242,45 @@ TEST_F(Posting, AFailedWriteTakesItsNumberBack) {
   EXPECT_EQ(index()[0], 4);
   EXPECT_EQ(s.st.posts_left[1], 5);
   EXPECT_FALSE(shown(" Message 5 saved."));
+}
+
+// A post or a reply on a full disk: told, kept in the editor, no number
+// spent, the call goes on; saved once the sysop has made room.
+TEST_F(Posting, OnAFullDiskTheTextStaysAndNoNumberIsSpent) {
+  for (const bool reply : {false, true}) {
+    SCOPED_TRACE(reply ? "reply" : "post");
+    FullDisk disk((root / (reply ? "FULL2" : "FULL")).string());
+    if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill here";
+    const fs::path full = root / (reply ? "FULL2" : "FULL");
+    fs::create_directories(full / "MSGS" / "MB1");
+    board_dir(s.st) = full.string();
+    message_root(s.st) = (full / "MSGS").string();
+    disk.put("INDEX.MSB", " 4 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+    disk.put("ERROR.LOG", "Error - 5 at 00:00:00 on 01-01-2026 - TARN - MAIN\r\n");
+    disk.put("MSGS/MB1/MSG00004", "\r\nTo  : All\r\nFrom: Mary Jones\r\nSubj: Hi\r\nDate: 20 Dec 26 @ 10:00 am\r\n \r\n"
+                                  "Body\r\n\r\nMary Jones from Here, XX - Replies: ");
+    disk.fill();
+    clear_screen_log();
+    console.when_shown("save it again or abort it.", [this, &full] {
+      EXPECT_EQ(index(full)[0], 4) << "no number spent";
+      EXPECT_FALSE(fs::exists(full / "MSGS" / "MB1" / "MSG00005"));
+      fs::remove(full / "FILL.TMP");  // the sysop makes room
+    });
+    const Outcome o = reply ? reply_to(4, "Mary Jones", "Hi", "\rYNot lost\r\rS" "S")
+                            : post("\r\rYNot lost\r\rS" "S");
+    EXPECT_EQ(o.kind, Outcome::Returned) << "the call goes on";
+    EXPECT_FALSE(shown("System Error #"));
+    EXPECT_EQ(count_shown("Sorry, the message could not be saved. The sysop has been told."), 1u);
+    const std::string log = read(full / "ERROR.LOG");
+    EXPECT_EQ(count_in(log, "Error - 61 at "), 1u) << log;
+    EXPECT_NE(log.find(" - John Smith - "), std::string::npos) << log;
+    EXPECT_EQ(count_shown(" Message 5 saved."), 1u);
+    EXPECT_NE(read(full / "MSGS" / "MB1" / "MSG00005").find("\r\nNot lost\r\n"), std::string::npos);
+    EXPECT_EQ(index(full)[0], 5);
+    EXPECT_EQ(read(full / "MSGS" / "MB1" / "MSG00004").ends_with(" - Replies: #5 "), reply);
+    EXPECT_EQ(s.st.posts_left[1], 4);
+    s.st.posts_left[1] = 5;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,16 @@
 
 namespace tw::testing {
 
+// Takes every free block of the disk under `dir` into dir/FILL.TMP: from
+// now on a write that needs one fails with ENOSPC (a file may still grow
+// inside its last block). Removing FILL.TMP makes room again.
+inline void fill_disk(const std::string& dir) {
+  std::ofstream f(dir + "/FILL.TMP", std::ios::binary);
+  const std::string block(4096, 'f');
+  while (f.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+  }
+}
+
 class FullDisk {
  public:
   explicit FullDisk(const std::string& dir) : dir_(dir) {
@@ -32,14 +42,7 @@ class FullDisk {
   void put(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
   }
-  // Takes every free block: from now on a write that needs one fails with
-  // ENOSPC (a file may still grow inside its last block).
-  void fill() const {
-    std::ofstream f(dir_ + "/FILL.TMP", std::ios::binary);
-    const std::string block(4096, 'f');
-    while (f.write(block.data(), static_cast<std::streamsize>(block.size()))) {
-    }
-  }
+  void fill() const { fill_disk(dir_); }
 
  private:
   std::string dir_;

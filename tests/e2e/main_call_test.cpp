@@ -108,7 +108,7 @@ TEST_F(MainScenario, MemberCallsAndTheSysopReadsHisFeedback) {
   EXPECT_EQ(letter, board.read_file("MAIL/0000.001")) << "the sysop kept his mail";
 }
 
-TEST_F(MainScenario, ASuggestionBoxThatCannotBeWrittenStillSavesTheCall) {
+TEST_F(MainScenario, ASuggestionBoxThatCannotBeWrittenKeepsTheTextAndTheCall) {
   ASSERT_EQ(0, mkdir(board.file("SUGGESTN.BOX").c_str(), 0755));  // a directory in its place
   start(5);
   auto caller = log_on("John Smith;secret");
@@ -118,18 +118,20 @@ TEST_F(MainScenario, ASuggestionBoxThatCannotBeWrittenStillSavesTheCall) {
   answer(*caller, "1  : ", "More doors please\r");
   answer(*caller, "2  : ", "\r");
   answer(*caller, "LINE EDITOR > ", "S");
-  ASSERT_TRUE(caller->expect("System must reset (hang-up) to recover.", 20));
+  ASSERT_TRUE(caller->expect("Suggestion NOT saved. The sysop has been told.", 20));
+  ASSERT_TRUE(caller->expect("Your text is still in the editor: save it again or abort it."));
+  ASSERT_TRUE(caller->expect("LINE EDITOR > "));
+  EXPECT_NE(std::string::npos, board.read_file("ERROR.LOG").find(" - John Smith - MAIN\r\n"));
+  // The sysop mends the box; the text goes in and the call goes on.
+  ASSERT_EQ(0, rmdir(board.file("SUGGESTN.BOX").c_str()));
+  caller->type("S");
+  answer(*caller, kMainMenu, "G");
+  answer(*caller, "Log off - Leave a letter to the sysop first (N/y/abort)? > ", "N");
   EXPECT_TRUE(caller->hung_up(30));
   ASSERT_TRUE(sysop->expect("Waiting for Call", 30));
-
-  // The call is saved as a hang-up saves it.
-  const auto john = file_record(board.read_file("USERFILE.DAT"), 1);
-  ASSERT_GE(john.size(), 13u);
-  EXPECT_EQ("27 Dec 26", john[11]);
-  EXPECT_EQ("6", john[12]);
-  EXPECT_NE(std::string::npos, board.read_file("STATUS.LOG").find("\r\nJohn Smith\r\n"));
+  EXPECT_EQ(std::string::npos, caller->screen().find("System must reset"));
+  EXPECT_EQ("27 Dec 26\r\n\r\nMore doors please\r\n\r\n", board.read_file("SUGGESTN.BOX"));
   EXPECT_EQ(0u, board.read_file("CALLER.LOG").find("John Smith  "));
-  EXPECT_NE(std::string::npos, board.read_file("ERROR.LOG").find(" - John Smith - MAIN\r\n"));
 }
 
 // The sysop's menu key (F3) cuts a reply to a letter and a scribble short;

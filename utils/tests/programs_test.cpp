@@ -151,7 +151,10 @@ TEST(Programs, NightrunLogsAFailedEventFileAndStillStartsTarnwave) {
   struct Case {
     const char* event;  // EVENT.BAT's text; null: no file
     const char* logged;
-  } cases[] = {{nullptr, "Error - 53 at "}, {"echo half done\nexit 3\n", "Error - 3 at "}};
+    const char* ending;  // the line from the name on
+  } cases[] = {{nullptr, "Error - 53 at ", " - EVENT.BAT - NIGHTRUN\r\n"},
+               // The script's own status is no board error number: it goes after the line.
+               {"echo half done\nexit 3\n", "Error - 51 at ", " - EVENT.BAT - NIGHTRUN - exit status 3\r\n"}};
   for (const auto& c : cases) {
     ScratchBoard board;
     if (c.event) board.write("EVENT.BAT", c.event);
@@ -161,7 +164,7 @@ TEST(Programs, NightrunLogsAFailedEventFileAndStillStartsTarnwave) {
     EXPECT_EQ(board.read("run.log"), TARNWAVE_AFTER_EVENT);
     std::string log = board.read("ERROR.LOG");
     EXPECT_TRUE(log.starts_with(c.logged)) << log;
-    EXPECT_TRUE(log.ends_with(" - EVENT.BAT - NIGHTRUN\r\n")) << log;
+    EXPECT_TRUE(log.ends_with(c.ending)) << log;
   }
 }
 

@@ -94,6 +94,24 @@ TEST_F(ArcpeekDownloadTest, AFailedOrUnreportedSendCountsNothing) {
   EXPECT_FALSE(has("STATUS.LOG"));
 }
 
+// PKZIP leaves a cut-off archive and says so (a full disk): nothing is
+// offered or sent, the viewer starts over, ERROR.LOG is told.
+TEST_F(ArcpeekDownloadTest, AnArchiveThatPkzipCutOffIsNeverSent) {
+  std::filesystem::remove(path("PKZIP"));
+  put("PKZIP", "#!/bin/sh\nprintf 'PK cut' > \"$2.ZIP\"\nexit 14\n");
+  std::filesystem::permissions(path("PKZIP"), std::filesystem::perms::owner_all);
+  driver_reports(driver_entry('Z', 800, 236));
+  EXPECT_TRUE(keys({"E", "a.txt\r", "Q"}).kept("XFER"));
+  EXPECT_NE(saw().find("\r\n" + not_found_text(s.st) + "\r\n"), std::string::npos) << saw();
+  EXPECT_EQ(saw().find("Ready to Send file"), std::string::npos);
+  EXPECT_FALSE(has("DSZ.ARGS")) << "the driver never ran";
+  EXPECT_EQ(work_files(), std::vector<std::string>{}) << "no cut-off archive left";
+  EXPECT_EQ(s.st.caller_lines[17], "0");
+  const std::string log = slurp("ERROR.LOG");
+  EXPECT_EQ(log.find("Error - 51 at "), 0u) << log;
+  EXPECT_TRUE(log.ends_with(" - ARCPEEK - download of A.TXT: PKZIP ended with 14\r\n")) << log;
+}
+
 TEST_F(ArcpeekDownloadTest, ALocalSessionShowsTheCommandAndReadsTheLogAsItStands) {
   s.st.local_session = TRUE_FLAG;
   put("DSZ.LOG", "Z    300     2 sec   150 cps X:\\OLD.ZIP\r\n");
