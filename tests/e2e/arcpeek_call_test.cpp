@@ -179,6 +179,41 @@ TEST_F(ArcpeekDownloadScenario, ACallerWhoseWindowIsFullGetsTheTextBeforeTheFile
   EXPECT_EQ(board.read_file("ERROR.LOG"), "");
 }
 
+// A telnet caller downloads as the README tells him: with zssh's ztelnet,
+// the escape key (Ctrl-@) at "Ready to Send", then rz. The file comes
+// intact, with every byte value a telnet line must escape in it.
+TEST_F(ArcpeekScenario, ATelnetCallerDownloadsWithZtelnet) {
+  if (access("/usr/bin/ztelnet", X_OK) != 0 || access("/usr/bin/rz", X_OK) != 0)
+    GTEST_SKIP() << "zssh's ztelnet or lrzsz's rz is not installed";
+  std::string binary;
+  for (unsigned v = 1; binary.size() < 65536; v = v * 1103515245u + 12345u) binary += static_cast<char>(v >> 16);
+  binary += std::string("\xff\xff\r\n\r\0\x18\x11\x13", 9);
+  board.write_file("BINARY.DAT", binary);
+  ASSERT_EQ(0, proc::run_tool({board.file("PKZIP"), "-m", board.file("FILES/SECTA/SAMPLE.ZIP"), board.file("BINARY.DAT")}));
+  const std::string into = board.file("RECEIVED");
+  std::filesystem::create_directory(into);
+  StartOptions client;
+  client.speed = 1;
+  client.args = {"127.0.0.1", std::to_string(board.telnet_port())};
+  LocalConsole caller(into, "/usr/bin/ztelnet", client);
+  log_on_to_main_menu(caller, "John Smith;secret");
+  into_the_archive(caller);
+  answer(caller, "[V]iew, [E]xtract, or [Q]uit? > ", "E");
+  answer(caller, "Select file to Extract by name > ", "binary.dat\r");
+  answer(caller, "PROTOCOL > ", "Z");
+  ASSERT_TRUE(caller.expect("Ready to Send file. Enter Receive mode now.", 20));
+  caller.type(std::string(1, '\0'));
+  answer(caller, "zssh >", "rz\r");
+  ASSERT_TRUE(caller.expect("Transfer complete", 60));
+  ASSERT_TRUE(caller.expect("Want to extract another?  (N/y/abort) > ", 20));
+  const std::string sent = board.read_file("WORK/TARN1.ZIP");
+  EXPECT_GT(sent.size(), 65536u);
+  EXPECT_TRUE(board.read_file("RECEIVED/TARN1.ZIP") == sent) << "the file did not come intact";
+  caller.type("N");
+  back_to_main(caller);
+  EXPECT_EQ(board.read_file("ERROR.LOG"), "");
+}
+
 TEST_F(ArcpeekScenario, SysopAtTheKeyboardExtractsAMemberAndTheDownloadIsAccounted) {
   // What the driver reported last; a local session sends nothing itself.
   board.write_file("DSZ.LOG", "Z    512     2 sec   230 cps " + board.file("WORK/TARN1.ZIP") + "\r\n");
