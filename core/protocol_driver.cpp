@@ -21,6 +21,9 @@ namespace tw {
 namespace {
 
 constexpr const char* PROTOCOL_KEYS = "CKYZ";
+// The longest the caller may take over the text that waits for him
+// before a transfer.
+constexpr double HELD_OUTPUT_SECONDS = 60;
 
 // Lets one descriptor through to the child for the length of a scope.
 class InheritedFd {
@@ -64,11 +67,15 @@ std::vector<std::string> driver_words(const Session& s, const std::string& drive
 }
 
 int run_protocol_driver(Session& s, const std::vector<std::string>& argv) {
+  // The driver writes to the line itself: what still waits for the caller
+  // ("Ready to Send file ...") goes before the transfer, or the caller is
+  // gone.
+  if (!s.line.send_held_output(HELD_OUTPUT_SECONDS)) return -1;
   int fd = s.line.handover_fd();
   InheritedFd keep(fd);
   if (fd >= 0) {
     setenv("TW_LINE_FD", std::to_string(fd).c_str(), 1);
-    setenv("TW_LINE_KIND", s.line.handover_info().c_str(), 1);
+    setenv("TW_LINE_KIND", s.line.tool_info().c_str(), 1);
   } else {
     unsetenv("TW_LINE_FD");
     unsetenv("TW_LINE_KIND");

@@ -1,7 +1,8 @@
 // The protocol driver (DSZ or GSZ) on the caller's line: its command for
 // one file, the time a download takes, the protocol menu's keys, and the
 // run itself. The line's descriptor is handed to the driver as TW_LINE_FD,
-// with its kind in TW_LINE_KIND, for the length of the transfer only.
+// with its kind in TW_LINE_KIND, for the length of the transfer only; the
+// text still waiting for the caller goes out before it.
 #pragma once
 
 #include <string>
@@ -24,7 +25,8 @@ std::vector<std::string> driver_words(const Session& s, const std::string& drive
 
 // argv[0] is the driver's path (resolved in the board directory by the
 // caller); the rest are the words of the DriverCommand. Returns the
-// driver's exit status, or -1 when it could not be started.
+// driver's exit status, or -1 when it could not be started or the caller
+// was lost before it.
 int run_protocol_driver(Session& s, const std::vector<std::string>& argv);
 // Sends `file` with the board's driver: its exit status, -1 when the
 // driver is not in the board directory or could not be started.

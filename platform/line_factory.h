@@ -84,6 +84,8 @@ class PortLine : public SerialLine {
   int readable_fd() const override { return back_ ? back_->readable_fd() : -1; }
   int handover_fd() const override { return back_ ? back_->handover_fd() : -1; }
   std::string handover_info() const override { return back_ ? back_->handover_info() : std::string(); }
+  std::string tool_info() const override { return back_ ? back_->tool_info() : std::string(); }
+  bool send_held_output(double max_seconds) override { return back_ ? back_->send_held_output(max_seconds) : true; }
 
  private:
   std::unique_ptr<LineBackEnd> back_;

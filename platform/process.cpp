@@ -79,6 +79,30 @@ int exec_program(const std::string& path, const std::vector<std::string>& args,
   return err;
 }
 
+namespace {
+
+// Spawns argv with the given file actions and waits: as run_tool returns.
+int spawn_and_wait(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions,
+                   bool search_path) {
+  posix_spawnattr_t attr;
+  tool_spawn_attributes(attr);
+  auto cargs = c_args(argv);
+  pid_t pid = 0;
+  bool by_path = search_path && argv[0].find('/') == std::string::npos;
+  int rc = by_path ? posix_spawnp(&pid, argv[0].c_str(), actions, &attr, cargs.data(), environ)
+                   : posix_spawn(&pid, argv[0].c_str(), actions, &attr, cargs.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
 int run_tool(const std::vector<std::string>& argv, const std::string& stdout_path, bool append,
              bool search_path) {
   if (argv.empty() || argv[0].empty()) return -1;
@@ -89,22 +113,14 @@ int run_tool(const std::vector<std::string>& argv, const std::string& stdout_pat
   int out_flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
   posix_spawn_file_actions_addopen(&actions, 1, stdout_path.empty() ? "/dev/null" : stdout_path.c_str(),
                                    stdout_path.empty() ? O_WRONLY : out_flags, 0666);
-  posix_spawnattr_t attr;
-  tool_spawn_attributes(attr);
-  auto cargs = c_args(argv);
-  pid_t pid = 0;
-  bool by_path = search_path && argv[0].find('/') == std::string::npos;
-  int rc = by_path ? posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, cargs.data(), environ)
-                   : posix_spawn(&pid, argv[0].c_str(), &actions, &attr, cargs.data(), environ);
-  posix_spawnattr_destroy(&attr);
+  int status = spawn_and_wait(argv, &actions, search_path);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return status;
+}
+
+int run_on_console(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return -1;
+  return spawn_and_wait(argv, nullptr, false);
 }
 
 ToolLines::ToolLines(const std::vector<std::string>& argv) {

@@ -23,6 +23,10 @@ int exec_program(const std::string& path, const std::vector<std::string>& args,
 int run_tool(const std::vector<std::string>& argv, const std::string& stdout_path = {},
              bool append = false, bool search_path = false);
 
+// Runs argv[0] (a path) with this program's own standard input, output
+// and error, the local console as they stand, and waits: as run_tool.
+int run_on_console(const std::vector<std::string>& argv);
+
 // A tool run by argv (as run_tool) with its standard output read a line
 // at a time as it comes, so that only what is read is ever made: a tool
 // still running when the reader is done is stopped.

@@ -50,6 +50,15 @@ class SerialLine {
   // a descriptor to keep open across exec (-1 none) and a short text.
   virtual int handover_fd() const { return -1; }
   virtual std::string handover_info() const { return {}; }
+  // What an outside program that takes the line (the protocol driver) is
+  // told of it: the kind word and its settings, never what waits on it.
+  virtual std::string tool_info() const { return handover_info(); }
+  // Before an outside program takes the line and writes to it itself:
+  // what the board's side still holds for the caller goes out first,
+  // waiting while the caller takes it. false when the caller was lost
+  // meanwhile (nothing taken for the modem's stall time, or not all of it
+  // within max_seconds): the line is then hung up.
+  virtual bool send_held_output(double /*max_seconds*/) { return true; }
 };
 
 class FakeSerialLine : public SerialLine {

@@ -654,17 +654,40 @@ int TelnetModemLine::modem_status() {
   return bits;
 }
 
-std::string TelnetModemLine::handover_info() const {
-  std::string pending = in_.substr(in_pos_);
-  return "telnet host=" + encode_info_value(settings_.host) +
-         " port=" + std::to_string(settings_.tcp_port) +
+std::string TelnetModemLine::tool_info() const {
+  return "telnet host=" + encode_info_value(settings_.host) + " port=" + std::to_string(settings_.tcp_port) +
          " connect=" + std::to_string(settings_.speed) + " speed=" + encode_info_value(speed_) +
-         " mode=" + (mode_ == Mode::OnlineCommand ? "command" : "online") +
-         " open=" + (open_ ? "1" : "0") + " dtr=" + (dtr_ ? "1" : "0") +
-         " busy=" + (busy_ ? "1" : "0") + " cr=" + (caller_cr_ ? "1" : "0") +
-         " profile=" + encode_info_value(profile_.encode()) +
-         " stored=" + encode_info_value(stored_.encode()) + " input=" + encode_info_value(pending) +
+         " mode=" + (mode_ == Mode::OnlineCommand ? "command" : "online") + " open=" + (open_ ? "1" : "0") +
+         " dtr=" + (dtr_ ? "1" : "0") + " busy=" + (busy_ ? "1" : "0");
+}
+
+std::string TelnetModemLine::handover_info() const {
+  return tool_info() + " cr=" + (caller_cr_ ? "1" : "0") + " profile=" + encode_info_value(profile_.encode()) +
+         " stored=" + encode_info_value(stored_.encode()) + " input=" + encode_info_value(in_.substr(in_pos_)) +
          " output=" + encode_info_value(to_caller_);
+}
+
+bool TelnetModemLine::send_held_output(double max_seconds) {
+  const bool had_caller = sock_ >= 0;
+  const double end = now() + max_seconds;
+  while (sock_ >= 0 && !to_caller_.empty()) {
+    flush_to_caller();
+    if (lost_) caller_gone();
+    if (sock_ < 0 || to_caller_.empty()) break;
+    run_timers();  // a caller who takes nothing is gone, here as anywhere
+    if (sock_ < 0) break;
+    // A caller who cannot take one screen in this time cannot take a
+    // transfer either: the line is dropped, as a modem drops a dead one.
+    if (now() >= end) {
+      caller_gone();
+      break;
+    }
+    const double left = std::min(end, output_since_ + SEND_STALL_SECONDS) - now();
+    pollfd p{sock_, POLLOUT, 0};
+    (void)poll(&p, 1, static_cast<int>(std::clamp(left * 1000, 1.0, 100.0)));
+  }
+  sync_wakeups();
+  return !had_caller || sock_ >= 0;
 }
 
 // ---- command mode ----

@@ -13,10 +13,12 @@
 // One pass of the board reads at most a buffer's worth from the caller and
 // never waits to send: output the caller does not take waits here (up to
 // a limit, beyond which it is dropped), and a caller who takes nothing for
-// 30 seconds is gone. Input beyond what the board has read is dropped, as
-// a modem's buffer would drop it. Every write first takes in what the
-// caller has sent so far, so that a prompt's answer is told from the keys
-// typed ahead of it (flush_type_ahead).
+// 30 seconds is gone. Only before an outside program takes the socket
+// does the board wait for what is held to go out (send_held_output).
+// Input beyond what the board has read is dropped, as a modem's buffer
+// would drop it. Every write first takes in what the caller has sent so
+// far, so that a prompt's answer is told from the keys typed ahead of it
+// (flush_type_ahead).
 //
 // The caller's side speaks telnet through libtelnet: binary both ways,
 // suppress-go-ahead, the server echoes; option traffic is stripped, 0xFF is
@@ -87,6 +89,8 @@ class TelnetModemLine : public LineBackEnd {
   int readable_fd() const override { return epoll_fd_; }
   int handover_fd() const override { return sock_; }
   std::string handover_info() const override;
+  std::string tool_info() const override;
+  bool send_held_output(double max_seconds) override;
   std::string failure() const override { return failure_; }
 
   // The TCP port actually listened on (after the first open).

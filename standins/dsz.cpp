@@ -5,11 +5,11 @@
 // and "sx -c", "sx -k", "sb -k" for Xmodem CRC, Xmodem 1k and Ymodem.
 // The words before the protocol only describe the port; the line itself
 // is the descriptor the board inherits to us: TW_LINE_FD (standard input
-// when unset). TW_LINE_KIND, the line's hand-over text or just its kind
-// word ("telnet", "tty"), says what it is; unset, a socket is the telnet
-// line and anything else a serial device. On the telnet
-// line lrzsz talks through a relay that doubles 0xFF going out and takes
-// the telnet commands out of what comes in. The log is DSZ.LOG in the
+// when unset). TW_LINE_KIND, the line's kind word ("telnet", "tty") and
+// its settings (connect=, speed=), says what it is; unset, a socket is
+// the telnet line and anything else a serial device. On the telnet line
+// lrzsz talks through a relay that doubles 0xFF going out and takes the
+// telnet commands out of what comes in. The log is DSZ.LOG in the
 // current directory (the board directory), or the file DSZLOG names.
 #include <fcntl.h>
 #include <libtelnet.h>

@@ -49,13 +49,9 @@ void run_event_file(Console& console, Clock& clock) {
   }
   console.restore();  // the batch file gets the terminal as the sysop left it
   const std::string file = event_file();
-  // Its output goes to our own standard output, the local screen.
-  const std::vector<std::string> argv{"/bin/sh", file};
-  int status = proc::run_tool(argv, "/dev/stdout", true);
-  if (status == -1) status = proc::run_tool(argv);
-  // Standard output redirected to a file: what follows goes after the
-  // batch file's output, not over it.
-  (void)::lseek(STDOUT_FILENO, 0, SEEK_END);
+  // The console as it is: whatever the batch file prints stays on the
+  // local screen (or goes wherever the sysop sent NIGHTRUN's output).
+  const int status = proc::run_on_console({"/bin/sh", file});
   if (const EventFailure failure = event_failure(file, status); failure.number != 0) {
     if (files::append("ERROR.LOG", error_log_line(clock.wall(), failure.number, "EVENT.BAT", "NIGHTRUN",
                                                   failure.detail)) != 0) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,9 +42,10 @@ class TelnetModemTest : public ::testing::Test {
       if (fd >= 0) ::close(fd);
   }
 
-  std::unique_ptr<TelnetModemLine> make_modem(int speed, int port = 0) {
+  // on_clock: the clock of guard times and rings (null: the fake one).
+  std::unique_ptr<TelnetModemLine> make_modem(int speed, int port = 0, Clock* on_clock = nullptr) {
     TelnetModemSettings settings{"127.0.0.1", port, speed};
-    auto m = std::make_unique<TelnetModemLine>(settings, &clock);
+    auto m = std::make_unique<TelnetModemLine>(settings, on_clock ? on_clock : &clock);
     m->open("2400");
     EXPECT_TRUE(m->is_open()) << m->failure();
     return m;
@@ -439,6 +441,60 @@ TEST_F(TelnetModemTest, ACallerWhoReadsNothingNeverHoldsUpAWrite) {
   EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
   clock.advance(2);  // half a minute without taking a byte: gone
   EXPECT_EQ(modem->modem_status() & MSR_DCD, 0);
+  EXPECT_TRUE(client_sees_hang_up(fd));
+}
+
+// Bytes the kernel holds on the way from the modem to the caller.
+int held_by_the_kernel(int board_socket, int caller_socket) {
+  int out = 0, in = 0;
+  ioctl(board_socket, TIOCOUTQ, &out);
+  ioctl(caller_socket, FIONREAD, &in);
+  return out + in;
+}
+
+// Before the protocol driver takes the socket, what waits for the caller
+// goes out first: to a caller who takes it late, all of it that the modem
+// kept, in order, and the driver's bytes after it. Real time: the wait is
+// a real one.
+TEST_F(TelnetModemTest, HeldOutputGoesOutBeforeAnOutsideProgramTakesTheSocket) {
+  modem = make_modem(2400, 0, &system_clock());
+  int fd = answered_caller();
+  std::string screens;  // far more than the socket holds; what overflows the modem is lost whole
+  for (int i = 0; i < 96; ++i) {
+    const std::string screen(65536, static_cast<char>('a' + i % 26));
+    modem->write(screen);
+    screens += screen;
+  }
+  const int in_kernel = held_by_the_kernel(modem->handover_fd(), fd);
+  std::string got;
+  std::thread reader([&] {
+    usleep(300000);
+    got = client_reads(fd, screens.size() + 6, 1000);
+  });
+  EXPECT_TRUE(modem->send_held_output(20));
+  client_sends(modem->handover_fd(), "DRIVER");
+  reader.join();
+  ASSERT_TRUE(got.ends_with("DRIVER")) << got.size() << " bytes";
+  const std::size_t text = got.size() - 6;
+  EXPECT_GT(text, static_cast<std::size_t>(in_kernel)) << "nothing waited in the modem";
+  EXPECT_EQ(text % 65536, 0u);
+  EXPECT_TRUE(got.compare(0, text, screens, 0, text) == 0) << "out of order";
+  EXPECT_NE(modem->modem_status() & MSR_DCD, 0);
+  EXPECT_EQ(modem->tool_info().find("output="), std::string::npos) << "no screen text for the driver";
+}
+
+// A caller who takes none of it within the time given is gone: hung up,
+// and the socket is handed to nobody.
+TEST_F(TelnetModemTest, ACallerWhoTakesNoneOfTheHeldOutputIsHungUp) {
+  modem = make_modem(2400, 0, &system_clock());
+  int fd = answered_caller();
+  const std::string screen(65536, 's');
+  for (int i = 0; i < 96; ++i) modem->write(screen);  // far more than the socket holds
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(modem->send_held_output(0.5));
+  EXPECT_LT(seconds_since(start), 5.0);
+  EXPECT_EQ(modem->modem_status() & MSR_DCD, 0);
+  EXPECT_LT(modem->handover_fd(), 0);
   EXPECT_TRUE(client_sees_hang_up(fd));
 }
 

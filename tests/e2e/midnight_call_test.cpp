@@ -90,7 +90,7 @@ class LateStartScenario : public MidnightBoard, public ::testing::WithParamInter
  protected:
   void start() override {
     if (auto p = missing_program({"NIGHTRUN"}); !p.empty()) GTEST_SKIP() << p << " is not built";
-    board.write_file("EVENT.BAT", "#!/bin/sh\necho ran >> EVENTRAN.TXT\n");
+    board.write_file("EVENT.BAT", "#!/bin/sh\necho ran >> EVENTRAN.TXT\necho The night run speaks to the sysop\n");
     chmod(board.file("EVENT.BAT").c_str(), 0755);
     StartOptions o;
     o.start_at = GetParam();
@@ -98,8 +98,12 @@ class LateStartScenario : public MidnightBoard, public ::testing::WithParamInter
   }
 };
 
+// What the batch file prints shows on the sysop's screen, between
+// NIGHTRUN's notice and the board's next wait.
 TEST_P(LateStartScenario, TheDayStartedInGetsItsDailyEventOnce) {
   EXPECT_TRUE(sysop->expect("Processing daily event file.", 30));
+  EXPECT_TRUE(sysop->expect("Processing TARN-Wave event file ...", 30));
+  EXPECT_TRUE(sysop->expect("The night run speaks to the sysop", 30));
   EXPECT_TRUE(sysop->expect("Waiting for Call", 30));
   std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_EQ("ran\n", board.read_file("EVENTRAN.TXT"));

@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -360,13 +361,172 @@ Caller::~Caller() {
 void Caller::telnet_event(telnet_t*, telnet_event_t* ev, void* self) {
   auto* c = static_cast<Caller*>(self);
   if (ev->type == TELNET_EV_DATA) {
-    c->out_.feed(std::string_view(ev->data.buffer, ev->data.size));
     if (!c->answer_shown_.empty()) {
       c->seen_since_.append(ev->data.buffer, ev->data.size);
       if (c->seen_since_.find(c->answer_shown_) != std::string::npos) c->answer_due_ = true;
     }
+    c->board_data(std::string_view(ev->data.buffer, ev->data.size));
   }
   if (ev->type == TELNET_EV_SEND) c->send_raw(ev->data.buffer, ev->data.size);
+}
+
+namespace {
+// What begins every Zmodem send: ZPAD ZPAD ZDLE and the hex header's mark.
+const std::string ZMODEM_START = "**\x18" "B";
+}  // namespace
+
+// The reader thread, with telnet_lock_ held: what the board sent, decoded.
+void Caller::board_data(std::string_view bytes) {
+  if (rz_in_ >= 0) {
+    to_rz_.append(bytes);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(zmodem_lock_);
+    if (zmodem_dir_.empty()) {
+      out_.feed(bytes);
+      return;
+    }
+  }
+  scanned_.append(bytes);
+  const std::size_t at = scanned_.find(ZMODEM_START);
+  if (at == std::string::npos) {
+    // A tail that may begin the header waits for the next bytes.
+    std::size_t keep = std::min(scanned_.size(), ZMODEM_START.size() - 1);
+    while (keep > 0 && scanned_.compare(scanned_.size() - keep, keep, ZMODEM_START, 0, keep) != 0) --keep;
+    out_.feed(std::string_view(scanned_).substr(0, scanned_.size() - keep));
+    scanned_.erase(0, scanned_.size() - keep);
+    return;
+  }
+  out_.feed(std::string_view(scanned_).substr(0, at));
+  {
+    std::lock_guard<std::mutex> lock(zmodem_lock_);
+    seen_before_ = out_.raw();
+  }
+  to_rz_ = scanned_.substr(at);
+  scanned_.clear();
+  start_rz();
+}
+
+void Caller::start_rz() {
+  std::string dir;
+  {
+    std::lock_guard<std::mutex> lock(zmodem_lock_);
+    dir = zmodem_dir_;
+  }
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipes for rz";
+    return;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = ::open("/dev/null", O_WRONLY);
+    if (chdir(dir.c_str()) != 0 || null_fd < 0) _exit(126);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(null_fd, 2);
+    execl("/usr/bin/rz", "rz", "-q", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  rz_pid_ = pid;
+  rz_in_ = in[1];
+  rz_out_ = out[0];
+  fcntl(rz_in_, F_SETFL, O_NONBLOCK);
+  fcntl(rz_out_, F_SETFL, O_NONBLOCK);
+}
+
+void Caller::rz_io(short in_events, short out_events) {
+  char buf[4096];
+  if ((in_events & (POLLOUT | POLLERR | POLLHUP)) && rz_in_ >= 0 && !to_rz_.empty()) {
+    ssize_t n = ::write(rz_in_, to_rz_.data(), to_rz_.size());
+    if (n > 0) to_rz_.erase(0, static_cast<std::size_t>(n));
+  }
+  if (out_events & (POLLIN | POLLHUP | POLLERR)) {
+    ssize_t n = ::read(rz_out_, buf, sizeof buf);
+    if (n > 0) {
+      std::lock_guard<std::mutex> lock(telnet_lock_);
+      telnet_send(telnet_, buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      end_rz();
+    }
+  }
+}
+
+void Caller::end_rz() {
+  if (rz_in_ >= 0) ::close(rz_in_);
+  if (rz_out_ >= 0) ::close(rz_out_);
+  rz_in_ = rz_out_ = -1;
+  to_rz_.clear();
+  int status = 0;
+  if (rz_pid_ > 0 && waitpid(rz_pid_, &status, 0) == rz_pid_) {
+    std::lock_guard<std::mutex> lock(zmodem_lock_);
+    rz_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  rz_pid_ = -1;
+  std::lock_guard<std::mutex> lock(zmodem_lock_);
+  zmodem_dir_.clear();
+  rz_done_ = true;
+  zmodem_cv_.notify_all();
+}
+
+void Caller::receive_zmodem_into(const std::string& dir) {
+  std::lock_guard<std::mutex> lock(zmodem_lock_);
+  zmodem_dir_ = dir;
+  rz_done_ = false;
+  rz_status_ = -1;
+}
+
+bool Caller::zmodem_done(double seconds, int* status) {
+  std::unique_lock<std::mutex> lock(zmodem_lock_);
+  bool done = zmodem_cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return rz_done_; });
+  if (done && status) *status = rz_status_;
+  return done;
+}
+
+std::string Caller::seen_before_zmodem() const {
+  std::lock_guard<std::mutex> lock(zmodem_lock_);
+  return seen_before_;
+}
+
+std::size_t Caller::bytes_on_the_way() const {
+  sockaddr_in mine{}, board{};
+  socklen_t len = sizeof mine;
+  if (fd_ < 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&mine), &len) != 0) return 0;
+  len = sizeof board;
+  if (getpeername(fd_, reinterpret_cast<sockaddr*>(&board), &len) != 0) return 0;
+  int unread = 0;
+  if (ioctl(fd_, FIONREAD, &unread) != 0) unread = 0;
+  // The board's end of the connection in the kernel's table: its send queue.
+  char local[32], remote[32];
+  std::snprintf(local, sizeof local, "%08X:%04X", board.sin_addr.s_addr, ntohs(board.sin_port));
+  std::snprintf(remote, sizeof remote, "%08X:%04X", mine.sin_addr.s_addr, ntohs(mine.sin_port));
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream words(line);
+    std::string number, from, to, state, queues;
+    words >> number >> from >> to >> state >> queues;
+    if (from == local && to == remote)
+      return static_cast<std::size_t>(unread) + std::stoul(queues.substr(0, queues.find(':')), nullptr, 16);
+  }
+  return static_cast<std::size_t>(unread);
+}
+
+void Caller::hold_reading() {
+  held_ = true;
+  wake_reader('h');
+}
+
+void Caller::resume_reading() {
+  held_ = false;
+  wake_reader('r');
+}
+
+void Caller::wake_reader(char why) {
+  if (wake_[1] >= 0) (void)!::write(wake_[1], &why, 1);
 }
 
 void Caller::send_raw(const char* data, std::size_t size) {
@@ -382,9 +542,17 @@ void Caller::send_raw(const char* data, std::size_t size) {
 void Caller::read_loop() {
   char buf[4096];
   for (;;) {
-    pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (poll(p, 2, -1) < 0 && errno != EINTR) break;
-    if (p[1].revents) break;
+    pollfd p[4] = {{held_ ? -1 : fd_, POLLIN, 0},
+                   {wake_[0], POLLIN, 0},
+                   {rz_out_, POLLIN, 0},
+                   {to_rz_.empty() ? -1 : rz_in_, POLLOUT, 0}};
+    if (poll(p, 4, -1) < 0 && errno != EINTR) break;
+    if (p[1].revents) {
+      char why = 'x';
+      if (::read(wake_[0], &why, 1) != 1 || why == 'x') break;
+      continue;
+    }
+    if (p[2].revents || p[3].revents) rz_io(p[3].revents, p[2].revents);
     if (!p[0].revents) continue;
     ssize_t n = recv(fd_, buf, sizeof buf, 0);
     if (n < 0 && errno == EINTR) continue;
@@ -421,8 +589,12 @@ void Caller::type(const std::string& keys) {
 
 void Caller::drop() {
   if (fd_ < 0) return;
-  if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
+  wake_reader('x');
   if (reader_.joinable()) reader_.join();
+  if (rz_pid_ > 0) {
+    ::kill(rz_pid_, SIGKILL);
+    end_rz();
+  }
   std::lock_guard<std::mutex> lock(telnet_lock_);
   ::close(fd_);
   fd_ = -1;

@@ -17,7 +17,10 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +128,22 @@ class Caller {
   // same pass that read it: a caller who answers faster than any typist.
   void answer_when(const std::string& shown, const std::string& keys);
   void drop();                          // the caller hangs up
+
+  // The caller's client stops taking what the board sends (his window
+  // fills) and takes it up again.
+  void hold_reading();
+  void resume_reading();
+  // As a terminal with automatic Zmodem downloads: when the board's driver
+  // begins a Zmodem send, Debian's rz takes the line in `dir` until it
+  // ends; the text before and after goes on to the transcript.
+  void receive_zmodem_into(const std::string& dir);
+  // The rz run has ended within `seconds`: its exit status in *status.
+  bool zmodem_done(double seconds, int* status = nullptr);
+  // Every byte the caller saw before the transfer began.
+  std::string seen_before_zmodem() const;
+  // Bytes on their way to the caller that he has not read: in the board's
+  // socket and in his own (0 when the system does not tell).
+  std::size_t bytes_on_the_way() const;
   bool hung_up(double seconds = 10) { return out_.wait_closed(seconds); }  // by the board
   Transcript& out() { return out_; }
   std::string screen() const { return out_.screen(); }
@@ -132,8 +151,13 @@ class Caller {
  private:
   explicit Caller(int fd);
   void read_loop();
+  void wake_reader(char why);
   void send_raw(const char* data, std::size_t size);
   static void telnet_event(telnet_t*, telnet_event_t* ev, void* self);
+  void board_data(std::string_view bytes);
+  void start_rz();
+  void rz_io(short in_events, short out_events);
+  void end_rz();
 
   int fd_ = -1;
   int wake_[2] = {-1, -1};
@@ -143,6 +167,19 @@ class Caller {
   bool answer_due_ = false;
   Transcript out_;
   std::thread reader_;
+  std::atomic<bool> held_{false};
+
+  // The Zmodem receiver; its state belongs to the reader thread once armed.
+  mutable std::mutex zmodem_lock_;
+  std::condition_variable zmodem_cv_;
+  std::string zmodem_dir_;  // armed when not empty
+  std::string scanned_;     // board bytes held back: maybe the start of a header
+  std::string seen_before_;
+  pid_t rz_pid_ = -1;
+  int rz_in_ = -1, rz_out_ = -1;
+  std::string to_rz_;
+  bool rz_done_ = false;
+  int rz_status_ = -1;
 };
 
 // The built test helpers (the line probe) and the board's programs.
