@@ -21,7 +21,7 @@ build: configure
 	@cmake --build --preset default
 
 test: build
-	@ctest --preset default -j $(shell nproc)
+	@bash scripts/run-tests.sh
 
 # Only the programs and stand-ins that go into the board directory.
 programs: configure
