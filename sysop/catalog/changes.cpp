@@ -258,7 +258,11 @@ bool release_held_upload(Session& s) {
   print_line(s, colour(s, 2) + "UL Bytes Before Update = " + before);
   user.line(16) = after;
   st.work_record[16] = after;
-  if (const int error = write_user_record(s, users, number, user)) {
+  // The re-sort flag before the record, as every writer of user records
+  // makes it.
+  int error = create_sort_flag(s);
+  if (error == 0) error = write_user_record(s, users, number, user);
+  if (error != 0) {
     handle_system_error(s, error);
     return false;
   }
@@ -267,7 +271,6 @@ bool release_held_upload(Session& s) {
   if (number == st.caller_record_number && same_user_name(st.caller_name, user.line(1))) {
     st.caller_lines[16] = after;
   }
-  create_sort_flag(s);
   return true;
 }
 
