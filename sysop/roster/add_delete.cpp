@@ -48,7 +48,7 @@ void add_user(Session& s) {
     if (st.answer_no) continue;
     if (!st.answer_yes) return;
 
-    print_text(s, st.crlf + "Adding " + st.work_record[1] + " to userfiles... ");
+    print_text(s, st.crlf + "Adding " + screen_safe_text(st.work_record[1]) + " to userfiles... ");
     UserRecord rec;
     for (int k = 1; k <= USER_RECORD_LINES; ++k)
       rec.line(k) = k <= kAskedLines ? st.work_record[static_cast<std::size_t>(k)] : Text("0");
@@ -71,7 +71,7 @@ void add_user(Session& s) {
 void delete_user(Session& s) {
   auto& st = s.st;
   if (!load_current_record(s)) return;
-  print_text(s, st.crlf + "Delete " + st.work_record[1] + "'s Userfile" + st.yes_no_suffix);
+  print_text(s, st.crlf + "Delete " + screen_safe_text(st.work_record[1]) + "'s Userfile" + st.yes_no_suffix);
   st.default_yes = TRUE_FLAG;
   read_yes_no_abort(s);
   if (!st.answer_yes) return;

@@ -49,7 +49,7 @@ void edit_user_record(Session& s) {
     if (st.answer_yes) break;
     if (!st.answer_no) return;  // Abort
   }
-  print_text(s, st.crlf + "Resaving " + st.work_record[1] + "'s edited userfile... ");
+  print_text(s, st.crlf + "Resaving " + screen_safe_text(st.work_record[1]) + "'s edited userfile... ");
   // A password still kept in the clear leaves the work copy too.
   st.work_record[8] = stored_password_line(st.work_record[8]);
   // The re-sort flag first: a key file that still holds the old name never
