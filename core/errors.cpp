@@ -122,6 +122,11 @@ int append_error_log(Session& s, int number, const Text& detail) {
   return files::append(dir.empty() ? Text("ERROR.LOG") : dir + "\\ERROR.LOG", error_log_line(s, number, detail));
 }
 
+void tell_not_written(Session& s, int error, const Text& not_done) {
+  (void)append_error_log(s, error);
+  print_line(s, "\r\n" + colour(s, 1) + not_done + " The sysop has been told.");
+}
+
 TrapResult handle_system_error(Session& s, int number) {
   if (s.in_error_trap) restart_from_inside(s, number);
   TrapGuard guard(s);

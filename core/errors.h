@@ -43,6 +43,11 @@ Text error_log_line(Session& s, int number, const Text& detail = {});
 // missing). Never raises an error of its own: 0 or the error number.
 int append_error_log(Session& s, int number, const Text& detail = {});
 
+// Something the caller wrote could not go on disk (`error`, a full disk
+// say): ERROR.LOG is told and the caller reads `not_done` + " The sysop
+// has been told."; the call goes on.
+void tell_not_written(Session& s, int error, const Text& not_done);
+
 // Runs a file operation under the trap: op returns 0 or the board's error
 // number; a retry runs it again, resume-next leaves the number for the
 // caller (also in last_error). Returns 0 or that number.

@@ -344,10 +344,14 @@ bool read_user_record(files::RecordFile& f, std::int64_t n, UserRecord& out) {
   return read_lines_record(f, n, USER_RECORD_LINES, out);
 }
 
+std::function<void(std::int64_t)> user_record_write_watch;
+
 int write_user_record(Session& s, files::RecordFile& f, std::int64_t n, UserRecord rec) {
   rec.lines.resize(USER_RECORD_LINES);
   rec.line(8) = stored_password_line(rec.line(8));
-  return write_lines_record(s, f, n, rec.lines);
+  const int error = write_lines_record(s, f, n, rec.lines);
+  if (error == 0 && user_record_write_watch) user_record_write_watch(n);
+  return error;
 }
 
 bool read_transfer_record(files::RecordFile& f, std::int64_t n, TransferRecord& out) {

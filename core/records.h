@@ -136,6 +136,9 @@ Text key_file_fault(const std::string& key_bytes, std::int64_t user_records);
 // Writers: 0 or the board's error number (also left in last_error).
 bool read_user_record(files::RecordFile& f, std::int64_t n, UserRecord& out);
 int write_user_record(Session& s, files::RecordFile& f, std::int64_t n, UserRecord rec);
+// Told of every user record written, with its number: a test stops a run
+// there as a kill would.
+extern std::function<void(std::int64_t)> user_record_write_watch;
 bool read_transfer_record(files::RecordFile& f, std::int64_t n, TransferRecord& out);
 int write_transfer_record(Session& s, files::RecordFile& f, std::int64_t n, const TransferRecord& rec);
 

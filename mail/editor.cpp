@@ -177,8 +177,7 @@ void run_line_editor_loaded(Session& s) {
 }
 
 bool keep_unsaved_text(Session& s, int error, const Text& not_saved) {
-  (void)append_error_log(s, error);
-  print_line(s, CRLF + colour(s, 1) + not_saved + " The sysop has been told.");
+  tell_not_written(s, error, not_saved);
   print_line(s, colour(s, 1) + "Your text is still in the editor: save it again or abort it.");
   s.editor_line_count = editor_text_length(s) + 1;
   run_line_editor_loaded(s);

@@ -325,8 +325,10 @@ void forward_email(Session& s, MailboxView& v) {
     const Text& by = st.caller_lines[1].empty() ? st.caller_name : st.caller_lines[1];
     bytes += " " + CRLF + "Forwarded by " + by + " at " + st.time_now + " on " + st.today + CRLF;
     const int err = files::write_atomic(mail_file_name(st, s.mailbox_owner, st.mailbox_count + 1), bytes);
+    // The letter is still in the caller's own mailbox: a full disk is no
+    // reason to end the call.
     if (err != 0) {
-      handle_system_error(s, err);
+      tell_not_written(s, err, "Letter NOT forwarded.");
       return;
     }
     print_line(s, CRLF + colour(s, 6) + "Letter forwarded at " + st.time_now + " on " + st.today + ".");

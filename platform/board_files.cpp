@@ -454,10 +454,24 @@ int remove_stale_temporaries(const std::string& dos_dir) {
 
 int append(const std::string& dos_name, const std::string& bytes) {
   std::string path = resolve(dos_name);
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  bool created = false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    created = fd >= 0;
+  }
   if (fd < 0) return error_for(path, errno);
-  int err = write_all(fd, bytes.data(), bytes.size());
+  struct stat st{};
+  int err = fstat(fd, &st) == 0 ? 0 : errno;
+  const bool measured = err == 0;
+  if (!err) err = write_all(fd, bytes.data(), bytes.size());
   if (::close(fd) != 0 && !err) err = errno;
+  // All or nothing: a text cut off by a full disk would stand before the
+  // whole text of the next try.
+  if (err && created)
+    ::unlink(path.c_str());
+  else if (err && measured)
+    (void)::truncate(path.c_str(), st.st_size);
   return board_error_from_errno(err);
 }
 

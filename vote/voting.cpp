@@ -9,7 +9,9 @@
 #include "core/input.h"
 #include "core/output.h"
 #include "core/text_util.h"
+#include "core/records.h"
 #include "mail/editor.h"
+#include "platform/board_files.h"
 #include "vote/ballots.h"
 
 namespace tw {
@@ -110,6 +112,12 @@ int choose_and_confirm(Session& s, LoadedIssue& issue, int old_vote) {
   }
 }
 
+Text file_bytes(const std::vector<Text>& lines) {
+  Text bytes;
+  for (const Text& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
 }  // namespace
 
 void vote_on_issue(Session& s, Booth& b) {
@@ -145,9 +153,19 @@ void vote_on_issue(Session& s, Booth& b) {
     handle_system_error(s, error);
     return;
   }
-  // The booth file first; the voter is recorded only with the count.
-  if (!write_booth_file(s, "BALLOTS.DAT", issue.lines)) return;
-  write_booth_file(s, "USERVOTE.DAT", with_vote(std::move(votes), s.st.caller_name, n, c));
+  // The booth file first; the voter is recorded only with the count. The
+  // new vote file waits in uvtemp.dat until the count is written and then
+  // takes its place by a rename, which needs no room: a full disk leaves
+  // both files as they were and the call goes on.
+  const Text temp = board_file(s, "uvtemp.dat");
+  int failed = files::write_atomic(temp, file_bytes(with_vote(std::move(votes), s.st.caller_name, n, c)));
+  if (!failed) {
+    failed = files::write_atomic(board_file(s, "BALLOTS.DAT"), file_bytes(issue.lines));
+    if (!failed) failed = files::replace_file(temp, board_file(s, "USERVOTE.DAT"));
+    if (failed) (void)files::remove_file(temp);
+  }
+  s.st.file_name = board_file(s, "USERVOTE.DAT");
+  if (failed) tell_not_written(s, failed, "Vote NOT recorded.");
 }
 
 }  // namespace tw

@@ -200,6 +200,20 @@ TEST_F(Mailbox, ANewCallerWritesFromTheMailboxToTheSysopOnly) {
   }
 }
 
+// A forward that cannot be written (here a directory stands where the
+// copy would go) is told, and the caller is back at his mailbox.
+TEST_F(Mailbox, AForwardThatCannotBeWrittenKeepsTheCall) {
+  fill(1);
+  fs::create_directories(letter_path(2, 1));
+  check("1FMary Jones\rQY");
+  EXPECT_EQ(count_of("Letter NOT forwarded. The sysop has been told."), 1u);
+  EXPECT_EQ(out().find("Letter forwarded at "), std::string::npos);
+  EXPECT_EQ(out().find("System Error #"), std::string::npos);
+  EXPECT_NE(read(root / "ERROR.LOG").find(" - John Smith - "), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(letter_path(2, 1)));
+  EXPECT_TRUE(fs::exists(letter_path(1, 1))) << "the letter itself stays";
+}
+
 TEST_F(Mailbox, ForwardToAnUnknownName) {
   fill(1);
   check("1FNobody\rQY");

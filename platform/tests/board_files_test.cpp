@@ -146,6 +146,23 @@ TEST_F(BoardFilesTest, AppendRemoveRename) {
   EXPECT_EQ(remove_file(board() + "\\new.dat"), 53);
 }
 
+TEST_F(BoardFilesTest, AnAppendThatFindsNoRoomLeavesTheFileAsItWas) {
+  tw::testing::FullDisk disk(board());
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill here";
+  const std::string before = "Error - 5 at 00:00:00 on 01-01-2026 - TARN - MAIN\r\n";
+  disk.put("ERROR.LOG", before);
+  disk.fill();
+  // More than the file's last block holds: part of it would go in.
+  const std::string text(20000, 'x');
+  EXPECT_EQ(append(board() + "\\ERROR.LOG", text), 61);
+  EXPECT_EQ(dir.read("Board/ERROR.LOG").size(), before.size());
+  EXPECT_EQ(append(board() + "\\NEW.LOG", text), 61);
+  EXPECT_FALSE(dir.has("Board/NEW.LOG"));
+  std::filesystem::remove(dir.at("Board/FILL.TMP"));  // the sysop makes room
+  EXPECT_EQ(append(board() + "\\ERROR.LOG", text), 0);
+  EXPECT_TRUE(dir.read("Board/ERROR.LOG") == before + text) << "the text once, after the old lines";
+}
+
 TEST_F(BoardFilesTest, GlobAndWildcardDeleteScanTheDirectory) {
   for (const char* n : {"MSG00001", "msg00002", "MSG00010.BAK", "notes.txt", ".hidden"}) dir.write(std::string("Board/") + n, "x");
   std::filesystem::create_directory(dir.at("Board/MSGDIR"));

@@ -122,7 +122,7 @@ Entry enter_transfer_fields(Session& s, bool edit) {
 void show_current_lines(Session& s) {
   print_line(s, s.st.crlf);
   for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) {
-    print_line(s, colour(s, 2) + s.st.transfer_field_labels[at(k)] + colour(s, 7) + line(s, k));
+    print_line(s, colour(s, 2) + s.st.transfer_field_labels[at(k)] + colour(s, 7) + screen_safe_text(line(s, k)));
   }
 }
 
@@ -168,7 +168,7 @@ void add_transfer_record(Session& s) {
       before.put_back(s);
       return;
     }
-    print_text(s, st.crlf + colour(s, 5) + "Adding " + line(s, 1) + " to xferfiles... ");
+    print_text(s, st.crlf + colour(s, 5) + "Adding " + screen_safe_text(line(s, 1)) + " to xferfiles... ");
     if (!save_current_record(s)) return;
     print_line(s, "");
     rebuild_section_listing(s);
@@ -217,7 +217,7 @@ void edit_transfer_record(Session& s) {
       before.put_back(s);
       return;
     }
-    print_line(s, st.crlf + colour(s, 4) + "Resaving " + line(s, 1) + "'s edited xferfile... ");
+    print_line(s, st.crlf + colour(s, 4) + "Resaving " + screen_safe_text(line(s, 1)) + "'s edited xferfile... ");
     if (!save_current_record(s)) return;
     print_line(s, "");
     if (release && !release_held_upload(s)) return;
@@ -230,7 +230,7 @@ bool release_held_upload(Session& s) {
   auto& st = s.st;
   const Text uploader = line(s, 4);
   const Text bytes = line(s, 2);
-  print_line(s, colour(s, 5) + "Updating " + uploader + "'s UL Bytes...");
+  print_line(s, colour(s, 5) + "Updating " + screen_safe_text(uploader) + "'s UL Bytes...");
   // The key lookup leaves its result in the editor's own counter.
   const int current = st.loop_index;
   st.lookup_name = uploader;
@@ -247,7 +247,7 @@ bool release_held_upload(Session& s) {
   // The key finds names by their beginning, and a stale key may point at
   // another user: only the uploader's own record is credited.
   if (number <= 0 || !users.is_open() || !same_user_name(user.line(1), uploader)) {
-    print_line(s, st.crlf + colour(s, 1) + uploader + " not in userfile.");
+    print_line(s, st.crlf + colour(s, 1) + screen_safe_text(uploader) + " not in userfile.");
     return false;
   }
   for (int k = 1; k <= 27; ++k) st.work_record[at(k)] = user.line(k);
@@ -258,7 +258,11 @@ bool release_held_upload(Session& s) {
   print_line(s, colour(s, 2) + "UL Bytes Before Update = " + before);
   user.line(16) = after;
   st.work_record[16] = after;
-  if (const int error = write_user_record(s, users, number, user)) {
+  // The re-sort flag before the record, as every writer of user records
+  // makes it.
+  int error = create_sort_flag(s);
+  if (error == 0) error = write_user_record(s, users, number, user);
+  if (error != 0) {
     handle_system_error(s, error);
     return false;
   }
@@ -267,7 +271,6 @@ bool release_held_upload(Session& s) {
   if (number == st.caller_record_number && same_user_name(st.caller_name, user.line(1))) {
     st.caller_lines[16] = after;
   }
-  create_sort_flag(s);
   return true;
 }
 
@@ -279,7 +282,7 @@ void delete_transfer_record(Session& s) {
   }
   if (refuse_hidden_upload(s)) return;
   const Text name = line(s, 1);
-  if (!confirmed(s, st.crlf + colour(s, 2) + "Delete " + name + "'s Xferfile" + st.yes_no_suffix)) return;
+  if (!confirmed(s, st.crlf + colour(s, 2) + "Delete " + screen_safe_text(name) + "'s Xferfile" + st.yes_no_suffix)) return;
   print_text(s, st.crlf + colour(s, 1) + "Deleting Xferfile #" + number_as_printed(st.loop_index));
   {
     files::RecordFile f = open_xfer_file(s);
@@ -295,7 +298,7 @@ void delete_transfer_record(Session& s) {
   // The deleted record is nothing to edit or move any more, and neither is
   // the listing's own record that a rebuild leaves current.
   clear_current_record(s);
-  if (!confirmed(s, st.crlf_twice + colour(s, 3) + "Delete " + name + "'s diskfile" + st.yes_no_suffix)) return;
+  if (!confirmed(s, st.crlf_twice + colour(s, 3) + "Delete " + screen_safe_text(name) + "'s diskfile" + st.yes_no_suffix)) return;
   const std::string path = section_file(s, st.current_section, name);
   if (!path.empty()) {
     const int error = files::remove_file(path);

@@ -145,7 +145,7 @@ void show_transfer_record(Session& s) {
     return;
   }
   for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) {
-    print_line(s, colour(s, 2) + st.transfer_field_labels[at(k)] + colour(s, 7) + rec.line(k));
+    print_line(s, colour(s, 2) + st.transfer_field_labels[at(k)] + colour(s, 7) + screen_safe_text(rec.line(k)));
   }
 }
 

@@ -88,7 +88,7 @@ void move_transfer_record(Session& s) {
   const int from_record = st.loop_index;
   const TransferRecord rec = current_transfer_record(s);
   if (target == source || name_taken_in(s, target, rec.line(1))) {
-    print_line(s, st.crlf + colour(s, 1) + rec.line(1) + " is already in the " + section_title(s, target) +
+    print_line(s, st.crlf + colour(s, 1) + screen_safe_text(rec.line(1)) + " is already in the " + section_title(s, target) +
                       " section - nothing moved.");
     return;
   }

@@ -145,7 +145,7 @@ void show_match(Session& s, const UserRecord& rec) {
       // The password's line, label and all, is for the local screen.
       local_write(s, shown + password_on_screen(rec.line(k)) + LOCAL_LINE_END);
     } else {
-      print_line(s, shown + rec.line(k));
+      print_line(s, shown + screen_safe_text(rec.line(k)));
     }
   }
 }
@@ -161,7 +161,7 @@ bool deletion_confirmed(Session& s, const UserRecord& rec) {
     show_invalid_command(s);
   }
   print_line(s, "");
-  print_text(s, "Delete " + rec.line(1) + "'s Userfile" + st.yes_no_suffix);
+  print_text(s, "Delete " + screen_safe_text(rec.line(1)) + "'s Userfile" + st.yes_no_suffix);
   st.default_yes = TRUE_FLAG;
   read_yes_no_abort(s);
   return st.answer_yes != 0;
@@ -183,7 +183,7 @@ bool chosen_for_deletion(Session& s, const Purge& p, const UserRecord& rec) {
   if (holds_no_user(rec) || criterion_matches(s, p.criterion, rec) == 0) return false;
   show_match(s, rec);
   if (kept_whatever_matches(s, st.scan_record_number, rec)) {
-    print_line(s, st.crlf + colour(s, 1) + rec.line(1) + "'s Userfile NOT deleted");
+    print_line(s, st.crlf + colour(s, 1) + screen_safe_text(rec.line(1)) + "'s Userfile NOT deleted");
     return false;
   }
   if (p.confirm_each && !deletion_confirmed(s, rec)) return false;

@@ -27,6 +27,7 @@ int write_deleted_record(Session& s, int n) {
   build_record(std::vector<Text>(kDeletedLines, " "), USER_RECORD_LENGTH, bytes);
   const int error = f.write(n, bytes);
   if (error) s.st.last_error = error;
+  if (error == 0 && user_record_write_watch) user_record_write_watch(n);
   return error;
 }
 
@@ -47,20 +48,22 @@ void add_user(Session& s) {
     if (st.answer_no) continue;
     if (!st.answer_yes) return;
 
-    print_text(s, st.crlf + "Adding " + st.work_record[1] + " to userfiles... ");
+    print_text(s, st.crlf + "Adding " + screen_safe_text(st.work_record[1]) + " to userfiles... ");
     UserRecord rec;
     for (int k = 1; k <= USER_RECORD_LINES; ++k)
       rec.line(k) = k <= kAskedLines ? st.work_record[static_cast<std::size_t>(k)] : Text("0");
     // Letters left for a former holder of this number (a purge or a
     // delete stopped before they went) are not the new user's.
     delete_user_mail(s, r);
-    int error = 0;
-    {
+    // The re-sort flag first: a key file without the new user never
+    // outlives a kill between the two.
+    int error = create_sort_flag(s);
+    if (error == 0) {
       files::RecordFile f = open_user_file(s);
       error = write_user_record(s, f, r, rec);
     }
     print_line(s, "");
-    if (user_record_written(s, error, r)) create_sort_flag(s);
+    (void)user_record_written(s, error, r);
     return;
   }
 }
@@ -68,19 +71,22 @@ void add_user(Session& s) {
 void delete_user(Session& s) {
   auto& st = s.st;
   if (!load_current_record(s)) return;
-  print_text(s, st.crlf + "Delete " + st.work_record[1] + "'s Userfile" + st.yes_no_suffix);
+  print_text(s, st.crlf + "Delete " + screen_safe_text(st.work_record[1]) + "'s Userfile" + st.yes_no_suffix);
   st.default_yes = TRUE_FLAG;
   read_yes_no_abort(s);
   if (!st.answer_yes) return;
   const int n = st.scan_record_number;
   print_text(s, st.crlf + "Deleting Userfile #" + number_as_printed(n));
-  if (!user_record_written(s, write_deleted_record(s, n), n)) return;
+  // The re-sort flag first: a key file that still names the deleted user
+  // never outlives a kill between the two.
+  int error = create_sort_flag(s);
+  if (error == 0) error = write_deleted_record(s, n);
+  if (!user_record_written(s, error, n)) return;
   UserRecord blanked;
   for (auto& line : blanked.lines) line = " ";
   set_work_copy(s, blanked);
   delete_user_mail(s, n);
   print_line(s, "");
-  create_sort_flag(s);
 }
 
 }  // namespace tw

@@ -49,18 +49,19 @@ void edit_user_record(Session& s) {
     if (st.answer_yes) break;
     if (!st.answer_no) return;  // Abort
   }
-  print_text(s, st.crlf + "Resaving " + st.work_record[1] + "'s edited userfile... ");
+  print_text(s, st.crlf + "Resaving " + screen_safe_text(st.work_record[1]) + "'s edited userfile... ");
   // A password still kept in the clear leaves the work copy too.
   st.work_record[8] = stored_password_line(st.work_record[8]);
-  int error = 0;
-  {
+  // The re-sort flag first: a key file that still holds the old name never
+  // outlives a kill between the two.
+  int error = create_sort_flag(s);
+  if (error == 0) {
     files::RecordFile f = open_user_file(s);
     error = write_user_record(s, f, st.scan_record_number, work_copy(s));
   }
   if (has_right(st.access_word, RIGHT_NO_TIME_LIMIT)) st.time_limit = 180;
   print_line(s, "");
   if (!user_record_written(s, error, st.scan_record_number)) return;
-  create_sort_flag(s);
   offer_access_change(s);
 }
 

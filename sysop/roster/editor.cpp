@@ -27,12 +27,14 @@ Text padded(Text t, std::size_t width) {
   return t;
 }
 
+// The lines were typed by callers: they reach the sysop's screen filtered.
 Text cell(const Session& s, const UserRecord& rec, int k) {
-  return colour(s, 3) + s.st.user_field_labels[at(k)] + colour(s, 6) + rec.line(k);
+  return colour(s, 3) + s.st.user_field_labels[at(k)] + colour(s, 6) + screen_safe_text(rec.line(k));
 }
 
 Text left_cell(const Session& s, const UserRecord& rec, int k) {
-  return colour(s, 3) + s.st.user_field_labels[at(k)] + colour(s, 6) + padded(rec.line(k), kCellWidth);
+  return colour(s, 3) + s.st.user_field_labels[at(k)] + colour(s, 6) +
+         padded(screen_safe_text(rec.line(k)), kCellWidth);
 }
 
 void step_and_show(Session& s, int by) {

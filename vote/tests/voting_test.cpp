@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/tests/full_disk.h"
 #include "vote/tests/booth_fixture.h"
 
 namespace tw::testing {
@@ -170,6 +171,32 @@ TEST_F(BoothTest, WithoutABoothFileNoIssueCanBeChosen) {
   EXPECT_EQ(1, count_of(saw(), "\r\n" + kInvalid));
   EXPECT_FALSE(has("USERVOTE.DAT"));
   EXPECT_FALSE(has("BALLOTS.DAT"));
+}
+
+// No room for the vote: both files stay as they were, the caller is told,
+// and his call goes on; with room again the same vote counts once.
+TEST_F(VotingTest, AVoteOnAFullDiskChangesNeitherFile) {
+  FullDisk disk(path("FULL"));
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill here";
+  put_votes({voter("Ann Lee", {1, 2})});
+  const std::string ballots = slurp("BALLOTS.DAT");
+  const std::string votes = slurp("USERVOTE.DAT");
+  disk.put("BALLOTS.DAT", ballots);
+  disk.put("USERVOTE.DAT", votes);
+  disk.put("ERROR.LOG", "Error - 5 at 00:00:00 on 01-01-2027 - TARN - MAIN\r\n");  // with room in its block
+  board_dir(s.st) = path("FULL");
+  disk.fill();
+  EXPECT_EQ(Outcome::Returned, vote({"1", "4", "Y"}).kind) << "the call goes on";
+  EXPECT_EQ(1, count_of(saw(), "Vote NOT recorded. The sysop has been told."));
+  EXPECT_EQ(ballots, slurp("BALLOTS.DAT"));
+  EXPECT_EQ(votes, slurp("USERVOTE.DAT"));
+  EXPECT_FALSE(has("FULL/UVTEMP.DAT"));
+  EXPECT_NE(std::string::npos, slurp("ERROR.LOG").find("John Smith - BALLOTS"));
+
+  std::filesystem::remove(path("FULL/FILL.TMP"));  // the sysop makes room
+  EXPECT_EQ(Outcome::Returned, vote({"1", "4", "Y"}).kind);
+  EXPECT_EQ((std::vector<long long>{0, 2, 1, 1}), counts(1));
+  EXPECT_EQ(votes + crlf_lines(voter("John Smith", {4})), slurp("USERVOTE.DAT"));
 }
 
 TEST_F(VotingTest, AnUnreadableVoteFileGoesToTheTrapBeforeAnythingIsWritten) {

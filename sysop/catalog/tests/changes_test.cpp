@@ -155,6 +155,27 @@ TEST_F(ChangesTest, ReleaseDropsTheMarkAndCreditsTheUploadersBytes) {
   EXPECT_NE(listing(1).find("HELD.ZIP"), std::string::npos);
 }
 
+// A kill the moment the credit is written finds the re-sort flag made.
+TEST_F(ChangesTest, AKillAfterTheCreditIsWrittenFindsTheReSortFlagMade) {
+  struct Killed {};
+  write_uploader("John Smith", "100");
+  fs::remove(root / "SORTUF.FLG");
+  write_section(1, {xfer("HELD.ZIP", "!Cool tool", "John Smith", "250")});
+  show(1);
+  type("YY");
+  bool killed = false;
+  user_record_write_watch = [](std::int64_t) { throw Killed{}; };
+  try {
+    edit_transfer_record(s);
+  } catch (const Killed&) {
+    killed = true;
+  }
+  user_record_write_watch = nullptr;
+  EXPECT_TRUE(killed);
+  EXPECT_EQ(user(1).line(16), "350");
+  EXPECT_TRUE(fs::exists(root / "SORTUF.FLG"));
+}
+
 TEST_F(ChangesTest, ReleaseWithTheListingSwitchedOffKeepsTheCurrentRecord) {
   directory_listing_switch(s.st) = "NO";
   write_uploader("John Smith", "100");

@@ -43,6 +43,18 @@ TEST_F(EditorTest, RecordViewShowsTheLabelledLinesAndBrowsingWrapsAtBothEnds) {
                    "Desc 2     :   \r\nDesc 3     :   \r\n");
 }
 
+// A description or an uploader's name reaches the sysop's screen filtered.
+TEST_F(EditorTest, CallersLinesReachTheScreenFiltered) {
+  write_section(1, {xfer("ONE.ZIP", "Tool\x1b[6n \xB0 new", "Ann\x1b]0;owned\x07 Lee")});
+  s.st.loop_index = 0;
+  command("N");
+  type("N");
+  command("D");
+  for (const char* request : {"\x1b[6n", "\x1b]0;"}) EXPECT_EQ(out().find(request), std::string::npos);
+  EXPECT_NE(out().find("Description: Tool \xB0 new\r\n"), std::string::npos);
+  EXPECT_NE(out().find("Uploader   : Ann Lee\r\n"), std::string::npos);
+}
+
 TEST_F(EditorTest, AfterAFullListingNextIsTheFirstRecordAndPreviousTheLast) {
   command("L");
   EXPECT_NE(out().find("Download Directory - General Files - Section A"), std::string::npos);

@@ -357,6 +357,15 @@ TEST_F(PurgeTest, AKillAtAnyStepOfTheInstallLeavesAUserFileThatMatchesTheLetters
   EXPECT_EQ(mail_files(), std::vector<std::string>{"0003.001"});
 }
 
+// A match is listed with the caller's fields filtered on the sysop's screen.
+TEST_F(PurgeTest, AMatchReachesTheScreenFiltered) {
+  write_user_file({user_lines("Ann\x1b]0;owned\x07 Lee", {{3, "Spring\x1b[6n\xB0" "field"}})});
+  purge("NLee\rYDN");
+  for (const char* request : {"\x1b[6n", "\x1b]0;"}) EXPECT_EQ(screen().find(request), std::string::npos);
+  EXPECT_NE(screen().find("Spring\xB0" "field\r\n"), std::string::npos);
+  EXPECT_NE(screen().find("Delete Ann Lee's Userfile"), std::string::npos);
+}
+
 TEST_F(PurgeTest, TheGuestTheSysopAndTheCallerOnLineAreNeverPurged) {
   // An ordinary caller's call: the sysop pressed his menu key.
   s.st.sysop_session = FALSE_FLAG;

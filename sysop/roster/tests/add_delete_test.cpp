@@ -132,6 +132,37 @@ TEST_F(AddDeleteTest, DeletingBlanksTheRecordAndRemovesThatMailboxOnly) {
   EXPECT_EQ(s.st.work_record[1], " ");
 }
 
+// A kill the moment a record is written (an add, an edit or a delete)
+// finds the re-sort flag already made: the next start rebuilds the key.
+TEST_F(AddDeleteTest, AKillAfterTheRecordIsWrittenFindsTheReSortFlagMade) {
+  struct Killed {};
+  struct Case {
+    const char* what;
+    void (*routine)(Session&);
+    std::string keys;
+  } cases[] = {{"add", add_user, kNewUser + "1999\r2\rY"},
+               {"edit", edit_user_record, "Ann Leigh\r" + enters(23) + "Y"},
+               {"delete", delete_user, "Y"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_user_file({user_lines("Ann Lee"), user_lines("Bob Ray")});
+    fs::remove(root / "SORTUF.FLG");
+    s.st.scan_record_number = 1;
+    type(c.keys);
+    bool killed = false;
+    user_record_write_watch = [](std::int64_t) { throw Killed{}; };
+    try {
+      c.routine(s);
+    } catch (const Killed&) {
+      killed = true;
+    }
+    user_record_write_watch = nullptr;
+    clock.pending.clear();
+    EXPECT_TRUE(killed);
+    EXPECT_TRUE(has("SORTUF.FLG"));
+  }
+}
+
 TEST_F(AddDeleteTest, NoDeleteWithoutConfirmationOrCurrentRecord) {
   write_user_file({user_lines("Ann Lee")});
   write(root / "MAIL" / "0001.001", "letter");

@@ -74,6 +74,27 @@ TEST_F(EditorTest, RecordViewHasTwoColumns) {
   EXPECT_NE(screen().find("Name      :                          Password  :  \r\n"), std::string::npos);
 }
 
+// Fields a caller typed reach the sysop's screen filtered: a status
+// request or a window title there cannot make his terminal answer into
+// ROSTER; the board's own characters stay.
+TEST_F(EditorTest, CallersFieldsReachTheScreenFiltered) {
+  write_user_file({user_lines("Ann\x1b]0;owned\x07 Lee", {{3, "Spring\x1b[6n\xB0" "field"}, {24, "PC\x1b[c"}}),
+                   user_lines("Bob Ray", {{3, "Spring\x1b[6n\xB0" "field"}})});
+  s.st.scan_record_number = 1;
+  command("V");
+  type("N");
+  command("D");
+  // The edit offers each line as it is: echoed filtered too.
+  s.st.scan_record_number = 2;
+  type(std::string(24, '\r') + "A");
+  run(edit_user_record);
+  const std::string& shown = screen();
+  for (const char* request : {"\x1b[6n", "\x1b]0;", "\x1b[c"}) EXPECT_EQ(shown.find(request), std::string::npos);
+  EXPECT_NE(shown.find("City      : Spring\xB0" "field\r\n"), std::string::npos);
+  EXPECT_NE(shown.find("Delete Ann Lee's Userfile"), std::string::npos);
+  EXPECT_EQ(user_file()[0][2], "Spring\x1b[6n\xB0" "field") << "the record keeps what it holds";
+}
+
 TEST_F(EditorTest, PasswordNeverReachesTheLineNorTheScreenInTheClear) {
   const Text stored = make_stored_password("SECRET");
   write_user_file({user_lines("Ann Lee"), user_lines("Bob Ray", {{8, stored}})});
