@@ -18,10 +18,10 @@
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
+#include "core/user_tools.h"
 #include "mail/mail.h"
 #include "platform/board_files.h"
 #include "sysop/purgekit/purgekit.h"
-#include "sysop/roster/user_tools.h"
 
 namespace tw {
 
@@ -228,7 +228,7 @@ bool install_new_user_file(Session& s, const Purge& p) {
 // installed user file.
 void finish_deletions(Session& s, const Purge& p) {
   for (const int n : p.deleted) {
-    delete_user_mail(s, n);
+    delete_mailbox_letters(s, n);
     watch("letters deleted");
   }
 }

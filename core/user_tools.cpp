@@ -1,4 +1,4 @@
-#include "sysop/roster/user_tools.h"
+#include "core/user_tools.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,6 @@
 #include "core/output.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
-#include "mail/mail.h"
 #include "platform/board_files.h"
 
 namespace tw {
@@ -161,7 +160,5 @@ void print_password_locally(Session& s, const Text& shown, const Text& line8) {
   local_write(s, password_on_screen(line8));
   print_line(s, "");
 }
-
-void delete_user_mail(Session& s, int record) { delete_mailbox_letters(s, record); }
 
 }  // namespace tw
