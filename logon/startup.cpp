@@ -15,8 +15,8 @@
 #include <span>
 #include <unistd.h>
 
-#include "core/config.h"
 #include "core/command_line.h"
+#include "core/config.h"
 #include "core/config_items.h"
 #include "core/errors.h"
 #include "core/input.h"
@@ -30,7 +30,7 @@
 #include "logon/tarnwave.h"
 #include "platform/board_files.h"
 #include "platform/process.h"
-#include "utils/restart.h"
+#include "utils/arguments.h"
 
 namespace tw {
 
