@@ -56,11 +56,6 @@ Text program_stem(const Text& program) {
   return name;
 }
 
-bool regular_file(const std::string& path) {
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 std::string resolve_program(const Session& s, const Text& program) {
@@ -70,18 +65,14 @@ std::string resolve_program(const Session& s, const Text& program) {
   Text base = dir.empty() ? Text(".") : dir;
   for (const Text& name : {stem, stem + ".EXE"}) {
     std::string path = files::resolve(base + "\\" + name);
-    if (regular_file(path)) return path;
+    if (files::file_status(path).kind == files::FileStatus::Regular) return path;
   }
   return {};
 }
 
 bool program_exists(const Session& s, const Text& program) {
   std::string path = resolve_program(s, program);
-  if (path.empty()) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  return !path.empty() && files::open_error(path, ERR_PATH_ACCESS) == 0;
 }
 
 // ---- the state in bytes ---------------------------------------------------

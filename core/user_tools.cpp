@@ -1,7 +1,5 @@
 #include "core/user_tools.h"
 
-#include <sys/stat.h>
-
 #include "core/config_items.h"
 #include "core/errors.h"
 #include "core/input.h"
@@ -65,11 +63,7 @@ int criterion_matches(Session& s, const UserCriterion& c, const UserRecord& rec)
 
 bool holds_no_user(const UserRecord& rec) { return rec.line(1).starts_with(' '); }
 
-std::int64_t user_record_count(const files::RecordFile& f) {
-  struct stat info {};
-  if (!f.is_open() || fstat(f.fd(), &info) != 0) return 0;
-  return (static_cast<std::int64_t>(info.st_size) + USER_RECORD_LENGTH / 2) / USER_RECORD_LENGTH;
-}
+std::int64_t user_record_count(const files::RecordFile& f) { return sorted_user_records(f.size()); }
 
 // ---- the questions ---------------------------------------------------------
 

@@ -1,9 +1,5 @@
 // PURGEKIT's menu, the criterion dialogue and the rebuild of the user
 // file into UF2.DAT, which then takes the place of USERFILE.DAT.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -66,9 +62,7 @@ void show_purge_menu(Session& s) {
 // The records that hold any bytes: a short last record is copied too, so
 // that the rebuild never drops what the file holds.
 std::int64_t records_held(const files::RecordFile& f) {
-  struct stat info {};
-  if (!f.is_open() || fstat(f.fd(), &info) != 0) return 0;
-  return (static_cast<std::int64_t>(info.st_size) + USER_RECORD_LENGTH - 1) / USER_RECORD_LENGTH;
+  return (f.size() + USER_RECORD_LENGTH - 1) / USER_RECORD_LENGTH;
 }
 
 // ---- the criterion -----------------------------------------------------------
@@ -291,7 +285,7 @@ bool copy_user_file(Session& s, Purge& p) {
     p.deleted.push_back(n);
     print_line(s, "");
   }
-  ::fsync(work.fd());
+  work.sync();
   return true;
 }
 
