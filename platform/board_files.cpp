@@ -301,6 +301,12 @@ std::string real_path(const std::string& linux_path) {
   return buf;
 }
 
+std::string make_unique_directory(const std::string& linux_dir, const std::string& prefix) {
+  std::string name = join(linux_dir, prefix + "XXXXXX");
+  if (!::mkdtemp(name.data())) return {};
+  return name;
+}
+
 int board_error_from_errno(int err) {
   switch (err) {
     case 0: return 0;

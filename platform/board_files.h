@@ -52,6 +52,10 @@ std::optional<std::uint64_t> free_bytes(const std::string& dos_name);
 // The absolute Linux path with every link, "." and ".." resolved; empty
 // when the path cannot be had.
 std::string real_path(const std::string& linux_path);
+// Makes a new directory `prefix` + six characters of a name nothing else
+// has, in the directory linux_dir, open to this user alone; its Linux
+// path, or empty when it cannot be made.
+std::string make_unique_directory(const std::string& linux_dir, const std::string& prefix);
 
 // The board's error number for a Linux errno (53 missing file, 76 missing
 // path, 64 bad name, 75 access, 57 device, ...).
