@@ -55,6 +55,10 @@ constexpr const char* HANDOVER_ENV = "TARNWAVE_HANDOVER_FD";
 // A fresh start passes no state; `args` follow the program's name.
 [[noreturn]] void start_fresh(Session& s, const Text& program, std::vector<Text> args = {});
 
+// "C:\BOARD\TARNWAVE.EXE" -> "TARNWAVE": the board names programs with or
+// without a directory and ".EXE"; only the name counts, and the file is
+// always looked for in the board directory.
+Text program_stem(const Text& program);
 // The program file in the board directory for a name as the board gives it
 // ("MAIN", "MAIN.EXE", "C:\BOARD\TARNWAVE.EXE"), matched without regard to
 // case and never through PATH. Empty when there is none.
@@ -62,9 +66,5 @@ std::string resolve_program(const Session& s, const Text& program);
 // The existence test before a hand-over: the same resolved file can be
 // opened for reading.
 bool program_exists(const Session& s, const Text& program);
-
-// Serialisation of the whole state, for the hand-over and its tests.
-std::string serialize_state(const SessionState& s);
-bool deserialize_state(const std::string& bytes, SessionState& s);
 
 }  // namespace tw

@@ -1,8 +1,5 @@
 #include "core/protocol_driver.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -24,25 +21,6 @@ constexpr const char* PROTOCOL_KEYS = "CKYZ";
 // The longest the caller may take over the text that waits for him
 // before a transfer.
 constexpr double HELD_OUTPUT_SECONDS = 60;
-
-// Lets one descriptor through to the child for the length of a scope.
-class InheritedFd {
- public:
-  explicit InheritedFd(int fd) : fd_(fd) {
-    if (fd_ < 0) return;
-    flags_ = fcntl(fd_, F_GETFD);
-    if (flags_ >= 0) fcntl(fd_, F_SETFD, flags_ & ~FD_CLOEXEC);
-  }
-  ~InheritedFd() {
-    if (fd_ >= 0 && flags_ >= 0) fcntl(fd_, F_SETFD, flags_);
-  }
-  InheritedFd(const InheritedFd&) = delete;
-  InheritedFd& operator=(const InheritedFd&) = delete;
-
- private:
-  int fd_;
-  int flags_ = -1;
-};
 
 // Without a protocol chosen the send options of entry 0 stand.
 const Text& send_options(const Session& s) {
@@ -72,17 +50,17 @@ int run_protocol_driver(Session& s, const std::vector<std::string>& argv) {
   // gone.
   if (!s.line.send_held_output(HELD_OUTPUT_SECONDS)) return -1;
   int fd = s.line.handover_fd();
-  InheritedFd keep(fd);
+  proc::InheritedFd keep(fd);
   if (fd >= 0) {
-    setenv("TW_LINE_FD", std::to_string(fd).c_str(), 1);
-    setenv("TW_LINE_KIND", s.line.tool_info().c_str(), 1);
+    proc::set_environment("TW_LINE_FD", std::to_string(fd));
+    proc::set_environment("TW_LINE_KIND", s.line.tool_info());
   } else {
-    unsetenv("TW_LINE_FD");
-    unsetenv("TW_LINE_KIND");
+    proc::unset_environment("TW_LINE_FD");
+    proc::unset_environment("TW_LINE_KIND");
   }
   int rc = proc::run_tool(argv);
-  unsetenv("TW_LINE_FD");
-  unsetenv("TW_LINE_KIND");
+  proc::unset_environment("TW_LINE_FD");
+  proc::unset_environment("TW_LINE_KIND");
   return rc;
 }
 

@@ -9,6 +9,7 @@
 #include "core/config_items.h"
 #include "core/errors.h"
 #include "core/output.h"
+#include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
 
@@ -303,6 +304,16 @@ int find_user_by_name(Session& s, const Text& name, UserRecord* found) {
 bool same_user_name(const Text& a, const Text& b) {
   const Text name = compared_name(a);
   return !name.empty() && name == compared_name(b);
+}
+
+bool name_is_taken(Session& s, const Text& name) {
+  if (is_guest_name(s, name) || same_user_name(name, sysop_name(s.st))) return true;
+  files::RecordFile f = open_user_file(s);
+  if (!f.is_open()) return false;
+  UserRecord rec;
+  for (std::int64_t n = 1; n <= f.count(); ++n)
+    if (read_user_record(f, n, rec) && same_user_name(rec.line(1), name)) return true;
+  return false;
 }
 
 void look_up_user_key(Session& s) {

@@ -110,6 +110,9 @@ int find_user_by_name(Session& s, const Text& name, UserRecord* found = nullptr)
 // Two names are the same user's: capitals aside, and the blanks a name
 // line may carry after the name aside. An empty or blank name is nobody's.
 bool same_user_name(const Text& a, const Text& b);
+// Whether a name is already taken: the sysop's, the guest's, or the name
+// of a record in the user file (all without regard to case).
+bool name_is_taken(Session& s, const Text& name);
 // The same search: lookup_name in (left upper-cased), loop_index out.
 void look_up_user_key(Session& s);
 // The most characters of a name the key record of `record_number` holds.

@@ -1,8 +1,6 @@
 // The on-screen listing of a transfer section.
 #include "core/xfer_listing.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "core/config_items.h"
@@ -145,9 +143,7 @@ bool list_section(Session& s) {
 }  // namespace
 
 std::int64_t transfer_record_count(const files::RecordFile& f) {
-  struct stat info {};
-  if (!f.is_open() || ::fstat(f.fd(), &info) != 0) return 0;
-  return (static_cast<std::int64_t>(info.st_size) + TRANSFER_RECORD_LENGTH / 2) / TRANSFER_RECORD_LENGTH;
+  return (f.size() + TRANSFER_RECORD_LENGTH / 2) / TRANSFER_RECORD_LENGTH;
 }
 
 std::vector<Text> directory_line_texts(const TransferRecord& rec, long long number) {

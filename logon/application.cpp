@@ -179,16 +179,6 @@ UserRecord new_user_record(Session& s, const Text& stored_password) {
 
 }  // namespace
 
-bool name_is_taken(Session& s, const Text& name) {
-  if (is_guest_name(s, name) || same_user_name(name, sysop_name(s.st))) return true;
-  files::RecordFile f = open_user_file(s);
-  if (!f.is_open()) return false;
-  UserRecord rec;
-  for (std::int64_t n = 1; n <= f.count(); ++n)
-    if (read_user_record(f, n, rec) && same_user_name(rec.line(1), name)) return true;
-  return false;
-}
-
 void run_new_user_application(Session& s, Tarnwave& tw) {
   if (!ask_yes(s, s.st.crlf + colour(s, 5) + "Wanna Sign Up")) {
     if (ask_yes(s, s.st.crlf + colour(s, 7) + "Try to log on again")) {

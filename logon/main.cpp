@@ -3,7 +3,7 @@
 
 #include "core/program.h"
 #include "logon/tarnwave.h"
-#include "utils/restart.h"
+#include "utils/arguments.h"
 
 int main(int argc, char** argv) {
   static tw::Tarnwave tarnwave;

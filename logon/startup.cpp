@@ -1,22 +1,15 @@
 // TARNWAVE's start: the sign-up entry from MAIN, or the full start-up
 // (re-sort check, configuration, stale files, scratch directory, free
 // space, the sysop's mail, the port, the start-up command and the modem).
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <climits>
 #include <ctime>
 #include <optional>
 #include <cstdlib>
-#include <dirent.h>
 #include <span>
-#include <unistd.h>
 
-#include "core/config.h"
 #include "core/command_line.h"
+#include "core/config.h"
 #include "core/config_items.h"
 #include "core/errors.h"
 #include "core/input.h"
@@ -30,7 +23,7 @@
 #include "logon/tarnwave.h"
 #include "platform/board_files.h"
 #include "platform/process.h"
-#include "utils/restart.h"
+#include "utils/arguments.h"
 
 namespace tw {
 
@@ -38,12 +31,6 @@ namespace {
 
 void delete_if_present(const std::string& name) {
   if (files::exists(name)) files::remove_file(name);
-}
-
-std::string real_path(const std::string& linux_path) {
-  char buf[PATH_MAX];
-  if (!::realpath(linux_path.c_str(), buf)) return {};
-  return buf;
 }
 
 // `inner` is `outer` or lies below it.
@@ -124,21 +111,23 @@ bool newer(const struct timespec& a, const struct timespec& b) {
 std::optional<UserCopy> newest_user_copy() {
   std::optional<UserCopy> best;
   for (const char* copy : kUserCopies) {
-    struct stat info {};
-    if (::stat(files::resolve(copy).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (info.st_size < USER_RECORD_LENGTH) continue;
-    if (!best || newer(info.st_mtim, best->modified)) best = UserCopy{copy, info.st_mtim};
+    const files::FileStatus info = files::file_status(copy);
+    if (info.kind != files::FileStatus::Regular) continue;
+    if (info.size < USER_RECORD_LENGTH) continue;
+    if (!best || newer(info.modified, best->modified)) best = UserCopy{copy, info.modified};
   }
   return best;
 }
 
 // Why USERFILE.DAT is to come back from a copy ("" when it is to stay).
 Text why_user_file_is_lost() {
-  struct stat info {};
-  if (::lstat(files::resolve(kUserFile).c_str(), &info) != 0) return errno == ENOENT ? "missing" : "";
-  if (::stat(files::resolve(kUserFile).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
-  if (info.st_size == 0) return "empty";
-  if (info.st_size < USER_RECORD_LENGTH) return "short of one whole record";
+  const files::FileStatus link = files::file_status(kUserFile, false);
+  if (link.kind == files::FileStatus::Missing) return "missing";
+  if (link.kind == files::FileStatus::Unknown) return "";
+  const files::FileStatus info = files::file_status(kUserFile);
+  if (info.kind != files::FileStatus::Regular) return "";
+  if (info.size == 0) return "empty";
+  if (info.size < USER_RECORD_LENGTH) return "short of one whole record";
   return "";
 }
 
@@ -174,16 +163,16 @@ void restore_user_file(Session& s, UserFileCheck& check) {
 // when a sort is due anyway or the key file is no file at all.
 void check_key_file(UserFileCheck& check) {
   if (files::exists("SORTUF.FLG")) return;
-  struct stat users {};
-  if (::stat(files::resolve(kUserFile).c_str(), &users) != 0 || !S_ISREG(users.st_mode)) return;
-  const std::int64_t records = sorted_user_records(users.st_size);
-  struct stat keys {};
+  const files::FileStatus users = files::file_status(kUserFile);
+  if (users.kind != files::FileStatus::Regular) return;
+  const std::int64_t records = sorted_user_records(users.size);
+  const files::FileStatus keys = files::file_status(kKeyFile);
   Text fault;
-  if (::stat(files::resolve(kKeyFile).c_str(), &keys) != 0) {
-    if (errno != ENOENT || records == 0) return;
+  if (keys.kind == files::FileStatus::Missing) {
+    if (records == 0) return;
     fault = "it is missing";
   } else {
-    if (!S_ISREG(keys.st_mode)) return;
+    if (keys.kind != files::FileStatus::Regular) return;
     const auto bytes = files::read_raw(kKeyFile);
     if (!bytes) return;
     fault = key_file_fault(*bytes, records);
@@ -194,12 +183,12 @@ void check_key_file(UserFileCheck& check) {
 }
 
 void check_last_record(UserFileCheck& check) {
-  struct stat info {};
-  if (::stat(files::resolve(kUserFile).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  const auto part = info.st_size % USER_RECORD_LENGTH;
-  if (info.st_size < USER_RECORD_LENGTH || part == 0) return;
+  const files::FileStatus info = files::file_status(kUserFile);
+  if (info.kind != files::FileStatus::Regular) return;
+  const auto part = info.size % USER_RECORD_LENGTH;
+  if (info.size < USER_RECORD_LENGTH || part == 0) return;
   check.notices.push_back(Text(kUserFile) + " ends in a partial record:" + number_as_printed(part) +
-                          " bytes after record" + number_as_printed(info.st_size / USER_RECORD_LENGTH) + ".");
+                          " bytes after record" + number_as_printed(info.size / USER_RECORD_LENGTH) + ".");
 }
 
 }  // namespace
@@ -207,8 +196,7 @@ void check_last_record(UserFileCheck& check) {
 UserFileCheck check_user_files(Session& s) {
   UserFileCheck check;
   for (const char* name : kDataFiles) {
-    struct stat info {};
-    if (::stat(files::resolve(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (files::file_status(name).kind == files::FileStatus::Directory)
       check.notices.push_back(Text(name) + " is a directory where a data file should be.");
   }
   restore_user_file(s, check);
@@ -265,26 +253,19 @@ void start_tarnwave(Session& s, Tarnwave& tw) {
 void clean_work_directory(Session& s) {
   const Text& work = work_dir(s.st);
   if (trim_and_squeeze(work).empty() || !files::directory_exists(work)) return;
-  const std::string dir = real_path(files::resolve(work));
+  const std::string dir = files::real_path(files::resolve(work));
   if (dir.empty() || dir == "/") return;
-  const std::string board = real_path(files::resolve(board_dir(s.st).empty() ? "." : board_dir(s.st)));
+  const std::string board = files::real_path(files::resolve(board_dir(s.st).empty() ? "." : board_dir(s.st)));
   // Never the board directory itself or a directory above it.
   if (!board.empty() && within(board, dir)) return;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = ::readdir(d)) {
-    const std::string path = dir + "/" + e->d_name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
-  }
-  ::closedir(d);
+  files::remove_regular_files(dir);
 }
 
 Text free_space_text(Session& s) {
   if (upper_case_text(trim_and_squeeze(show_free_space(s.st))) != "YES") return "Disabled";
-  struct statvfs v {};
-  if (::statvfs(files::resolve(message_root(s.st)).c_str(), &v) != 0) return "Disabled";
-  return std::to_string(static_cast<unsigned long long>(v.f_bavail) * v.f_frsize);
+  const std::optional<std::uint64_t> free = files::free_bytes(message_root(s.st));
+  if (!free) return "Disabled";
+  return std::to_string(static_cast<unsigned long long>(*free));
 }
 
 bool modem_reply_accepted(const Text& reply, const Text& command, bool letter_o) {

@@ -107,8 +107,5 @@ void take_up_logged_on_caller(Session& s, Tarnwave& tw);
 // New-user application; returns only when the caller chooses to log on
 // again.
 void run_new_user_application(Session& s, Tarnwave& tw);
-// Whether a name is already taken: the sysop's, the guest's, or the name
-// of a record in the user file (all without regard to case).
-bool name_is_taken(Session& s, const Text& name);
 
 }  // namespace tw

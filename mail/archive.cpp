@@ -2,7 +2,6 @@
 // inner archive EMAILn.ZIP, which moves into the owner's archive in the
 // mail-archive directory (the directory of one transfer section); a notice
 // letter and a private transfer entry tell the owner where it is.
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -157,12 +156,11 @@ bool zip_letters(Session& s, ZipJob& job, Failure& why) {
   }
   // A directory of this run's own, so that nothing else in the work
   // directory is unpacked over, merged or deleted.
-  std::string tmpl = files::resolve(work_dir_name) + "/MZXXXXXX";
-  if (!mkdtemp(tmpl.data())) {
+  job.work = files::make_unique_directory(files::resolve(work_dir_name), "MZ");
+  if (job.work.empty()) {
     why = {ERR_PATH_ACCESS, "cannot make a work directory"};
     return false;
   }
-  job.work = tmpl;
 
   int number = 1;
   if (exists_path(job.archive)) {

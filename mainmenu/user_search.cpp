@@ -1,8 +1,6 @@
 // The user search (commands N and U): all members, those whose last call
 // falls before, after or on a date, or those whose name, address or city
 // holds a text.
-#include <sys/stat.h>
-
 #include "core/config_items.h"
 #include "core/display.h"
 #include "core/hangup.h"
@@ -11,6 +9,7 @@
 #include "core/records.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
+#include "core/user_tools.h"
 #include "mainmenu/main_menu.h"
 
 namespace tw {
@@ -120,13 +119,6 @@ int times_listed(const Session& s, const UserSearch& search) {
   return 0;
 }
 
-// The number of records: the length / 512, rounded to the nearest.
-std::int64_t record_count(const files::RecordFile& f) {
-  struct stat info{};
-  if (!f.is_open() || fstat(f.fd(), &info) != 0) return 0;
-  return (static_cast<std::int64_t>(info.st_size) + USER_RECORD_LENGTH / 2) / USER_RECORD_LENGTH;
-}
-
 }  // namespace
 
 void search_users(Session& s) {
@@ -151,7 +143,7 @@ void list_user_file(Session& s, UserSearch& search) {
   print_line(s, colour(s, 4) + blanks(5) + rule_text(s, 68) + colour(s, 6));
   {
     files::RecordFile f = open_user_file(s);
-    const std::int64_t count = record_count(f);
+    const std::int64_t count = user_record_count(f);
     UserRecord rec;
     for (std::int64_t n = 1; n <= count; ++n) {
       st.scan_record_number = static_cast<int>(n);

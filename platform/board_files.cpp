@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -253,6 +256,57 @@ bool exists(const std::string& dos_name) {
 
 bool directory_exists(const std::string& dos_name) { return is_directory(resolve(dos_name)); }
 
+int open_error(const std::string& dos_name, int not_a_file) {
+  const std::string path = resolve(dos_name);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return board_error_from_errno(errno);
+  struct stat info{};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular ? 0 : not_a_file;
+}
+
+FileStatus file_status(const std::string& dos_name, bool follow_link) {
+  const std::string path = resolve(dos_name);
+  struct stat info{};
+  FileStatus status;
+  if ((follow_link ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
+    status.kind = errno == ENOENT ? FileStatus::Missing : FileStatus::Unknown;
+    return status;
+  }
+  status.kind = S_ISREG(info.st_mode)   ? FileStatus::Regular
+                : S_ISDIR(info.st_mode) ? FileStatus::Directory
+                                        : FileStatus::Other;
+  status.size = static_cast<std::int64_t>(info.st_size);
+  status.modified = info.st_mtim;
+  return status;
+}
+
+Access access_of(const std::string& dos_name) {
+  const std::string path = resolve(dos_name);
+  if (::access(path.c_str(), F_OK) != 0) return Access::Missing;
+  if (::access(path.c_str(), R_OK) != 0) return Access::Unreadable;
+  return Access::Readable;
+}
+
+std::optional<std::uint64_t> free_bytes(const std::string& dos_name) {
+  struct statvfs v{};
+  if (::statvfs(resolve(dos_name).c_str(), &v) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(v.f_bavail) * v.f_frsize;
+}
+
+std::string real_path(const std::string& linux_path) {
+  char buf[PATH_MAX];
+  if (!::realpath(linux_path.c_str(), buf)) return {};
+  return buf;
+}
+
+std::string make_unique_directory(const std::string& linux_dir, const std::string& prefix) {
+  std::string name = join(linux_dir, prefix + "XXXXXX");
+  if (!::mkdtemp(name.data())) return {};
+  return name;
+}
+
 int board_error_from_errno(int err) {
   switch (err) {
     case 0: return 0;
@@ -436,20 +490,33 @@ bool is_temporary_name(const std::string& name) {
 }
 }  // namespace
 
-int remove_stale_temporaries(const std::string& dos_dir) {
-  const std::string dir = resolve(dos_dir);
+namespace {
+
+// Removes the regular files (not links) directly in a Linux directory
+// whose names pass `wanted`; the count removed.
+template <class Wanted> int remove_regular_files_in(const std::string& dir, Wanted wanted) {
   DIR* d = opendir(dir.c_str());
   if (!d) return 0;
   int removed = 0;
   while (dirent* e = readdir(d)) {
     const std::string name = e->d_name;
-    if (!is_temporary_name(name)) continue;
+    if (!wanted(name)) continue;
     const std::string path = join(dir, name);
     struct stat st{};
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
   }
   closedir(d);
   return removed;
+}
+
+}  // namespace
+
+int remove_stale_temporaries(const std::string& dos_dir) {
+  return remove_regular_files_in(resolve(dos_dir), is_temporary_name);
+}
+
+int remove_regular_files(const std::string& linux_dir) {
+  return remove_regular_files_in(linux_dir, [](const std::string&) { return true; });
 }
 
 int append(const std::string& dos_name, const std::string& bytes) {
@@ -487,6 +554,11 @@ int rename_file(const std::string& from, const std::string& to) {
   std::string dst = resolve(to);
   if (entry_exists(dst)) return kFileExists;
   if (::rename(src.c_str(), dst.c_str()) != 0) return error_for(dst, errno);
+  return 0;
+}
+
+int link_file(const std::string& from, const std::string& to) {
+  if (::link(resolve(from).c_str(), resolve(to).c_str()) != 0) return board_error_from_errno(errno);
   return 0;
 }
 
@@ -568,6 +640,16 @@ std::int64_t RecordFile::count() const {
   return static_cast<std::int64_t>(st.st_size) / length_;
 }
 
+std::int64_t RecordFile::size() const {
+  struct stat st{};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return 0;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+void RecordFile::sync() {
+  if (fd_ >= 0) (void)::fsync(fd_);
+}
+
 bool RecordFile::read(std::int64_t n, std::string& out) const { return read_many(n, 1, out); }
 
 bool RecordFile::read_many(std::int64_t n, std::int64_t count, std::string& out) const {
@@ -606,6 +688,45 @@ int RecordFile::write_many(std::int64_t n, const std::string& rec) {
     }
     done += static_cast<std::size_t>(w);
   }
+  return 0;
+}
+
+MappedReader::~MappedReader() {
+  unmap();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void MappedReader::unmap() {
+  if (window_) ::munmap(window_, window_length_);
+  window_ = nullptr;
+  window_length_ = 0;
+}
+
+int MappedReader::open(const std::string& dos_name, bool create_missing) {
+  const std::string path = resolve(dos_name);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // As the board's random-access open does: a missing file is made empty.
+  if (fd < 0 && errno == ENOENT && create_missing) fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  struct stat info{};
+  int err = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EISDIR;
+  if (err != 0) {
+    ::close(fd);
+    return err;
+  }
+  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  return 0;
+}
+
+int MappedReader::map(std::uint64_t at, std::size_t length, std::string_view& bytes) {
+  unmap();
+  void* map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(at));
+  if (map == MAP_FAILED) return errno;
+  ::madvise(map, length, MADV_SEQUENTIAL);
+  window_ = map;
+  window_length_ = length;
+  bytes = std::string_view(static_cast<const char*>(map), length);
   return 0;
 }
 

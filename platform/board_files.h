@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tw::files {
@@ -21,6 +23,39 @@ std::string resolve(const std::string& dos_name);
 
 bool exists(const std::string& dos_name);          // a regular file that can be read
 bool directory_exists(const std::string& dos_name);
+
+// 0 when the file opens for reading and is a regular file; else the
+// board's number for the open's failure, or `not_a_file` when a
+// directory or a device has the name.
+int open_error(const std::string& dos_name, int not_a_file);
+
+// What stands under a name: `follow_link` false looks at a symbolic link
+// itself. Missing only when nothing has the name (a path that cannot be
+// looked at is Unknown).
+struct FileStatus {
+  enum Kind { Missing, Unknown, Regular, Directory, Other };
+  Kind kind = Missing;
+  std::int64_t size = 0;
+  std::timespec modified{};
+};
+FileStatus file_status(const std::string& dos_name, bool follow_link = true);
+
+// Whether a name is there at all, and whether this program may read it,
+// as the system's access test says (nothing is opened).
+enum class Access { Missing, Unreadable, Readable };
+Access access_of(const std::string& dos_name);
+
+// The bytes free to the board on the file system that holds the name;
+// nullopt when that cannot be learnt.
+std::optional<std::uint64_t> free_bytes(const std::string& dos_name);
+
+// The absolute Linux path with every link, "." and ".." resolved; empty
+// when the path cannot be had.
+std::string real_path(const std::string& linux_path);
+// Makes a new directory `prefix` + six characters of a name nothing else
+// has, in the directory linux_dir, open to this user alone; its Linux
+// path, or empty when it cannot be made.
+std::string make_unique_directory(const std::string& linux_dir, const std::string& prefix);
 
 // The board's error number for a Linux errno (53 missing file, 76 missing
 // path, 64 bad name, 75 access, 57 device, ...).
@@ -53,6 +88,12 @@ int remove_stale_temporaries(const std::string& dos_dir);
 int append(const std::string& dos_name, const std::string& bytes);
 int remove_file(const std::string& dos_name);  // 0, or 53 when missing
 int rename_file(const std::string& from, const std::string& to);  // 58 when `to` exists
+// Gives the file `from` the second name `to` (a hard link). 0, 58 when
+// `to` exists, or the board's error number.
+int link_file(const std::string& from, const std::string& to);
+// Removes the regular files directly in a directory (a Linux path): no
+// link, no directory and nothing below is touched. The count removed.
+int remove_regular_files(const std::string& linux_dir);
 // Names (DOS wild cards * and ?, case-blind) matched in one directory,
 // by scanning it; returns Linux paths of regular files, sorted.
 std::vector<std::string> glob(const std::string& dos_pattern);
@@ -74,6 +115,8 @@ class RecordFile {
   bool is_open() const { return fd_ >= 0; }
   int record_length() const { return length_; }
   std::int64_t count() const;  // file length / record length
+  std::int64_t size() const;   // the file's length in bytes; 0 when closed
+  void sync();                 // what was written is on the disk
   // Record n; past the end or short: padded with NULs. false when n < 1.
   bool read(std::int64_t n, std::string& out) const;
   // Records n to n + count - 1 in one read, as read() would give each.
@@ -89,6 +132,31 @@ class RecordFile {
  private:
   int fd_ = -1;
   int length_ = 0;
+};
+
+// A file read a window at a time through a read-only mapping: nothing is
+// copied, and one window at most is mapped at once.
+class MappedReader {
+ public:
+  MappedReader() = default;
+  MappedReader(const MappedReader&) = delete;
+  MappedReader& operator=(const MappedReader&) = delete;
+  ~MappedReader();
+
+  // Opens for reading; with create_missing a missing file is made (empty)
+  // first. 0, or the errno (EISDIR for anything but a regular file).
+  int open(const std::string& dos_name, bool create_missing);
+  std::uint64_t size() const { return size_; }
+  // The bytes [at, at + length) of the file, read in order, in place of
+  // the window before. 0, or the errno.
+  int map(std::uint64_t at, std::size_t length, std::string_view& bytes);
+
+ private:
+  void unmap();
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  void* window_ = nullptr;
+  std::size_t window_length_ = 0;
 };
 
 }  // namespace tw::files

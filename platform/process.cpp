@@ -2,13 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 extern char** environ;
@@ -192,6 +195,60 @@ bool ToolLines::next_line(std::string& line, std::size_t max_length) {
 
 int run_shell(const std::string& command_line, const std::string& stdout_path, bool append) {
   return run_tool({"/bin/sh", "-c", command_line}, stdout_path, append, false);
+}
+
+// ---- what a program passes on ---------------------------------------------
+
+void set_environment(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
+
+void unset_environment(const std::string& name) { unsetenv(name.c_str()); }
+
+std::optional<std::string> take_environment(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (!value) return std::nullopt;
+  std::string text = value;
+  unsetenv(name.c_str());
+  return text;
+}
+
+ScopedEnvironment::ScopedEnvironment(const std::string& name, const std::string& value) : name_(name) {
+  if (const char* was = std::getenv(name.c_str())) before_ = was;
+  set_environment(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (before_)
+    set_environment(name_, *before_);
+  else
+    unset_environment(name_);
+}
+
+InheritedFd::InheritedFd(int fd) : fd_(fd) {
+  if (fd_ < 0) return;
+  flags_ = fcntl(fd_, F_GETFD);
+  if (flags_ >= 0) fcntl(fd_, F_SETFD, flags_ & ~FD_CLOEXEC);
+}
+
+InheritedFd::~InheritedFd() {
+  if (fd_ >= 0 && flags_ >= 0) fcntl(fd_, F_SETFD, flags_);
+}
+
+// ---- this program's own process -------------------------------------------
+
+void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+
+void keep_heap_for_the_program() {
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 2 << 20);
+}
+
+void prepare_heap(std::size_t bytes) {
+  auto* block = static_cast<char*>(std::malloc(bytes));
+  if (!block) return;
+  std::uintptr_t page = 4096, at = reinterpret_cast<std::uintptr_t>(block);
+  std::uintptr_t from = (at + page - 1) & ~(page - 1), to = (at + bytes) & ~(page - 1);
+  if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  std::free(block);
 }
 
 }  // namespace tw::proc

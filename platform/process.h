@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,53 @@ class ToolLines {
 // Runs a sysop-configured command line through /bin/sh -c.
 int run_shell(const std::string& command_line, const std::string& stdout_path = {},
               bool append = false);
+
+// ---- what a program passes on -------------------------------------------
+
+// The environment of this program and of every program it starts.
+void set_environment(const std::string& name, const std::string& value);
+void unset_environment(const std::string& name);
+// A variable's value, removed from the environment; nullopt when unset.
+std::optional<std::string> take_environment(const std::string& name);
+
+// A variable set for the length of a scope, then as it was before.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const std::string& name, const std::string& value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> before_;
+};
+
+// Lets one descriptor (-1: none) through to the programs started for the
+// length of a scope.
+class InheritedFd {
+ public:
+  explicit InheritedFd(int fd);
+  ~InheritedFd();
+  InheritedFd(const InheritedFd&) = delete;
+  InheritedFd& operator=(const InheritedFd&) = delete;
+
+ private:
+  int fd_;
+  int flags_ = -1;
+};
+
+// ---- this program's own process -----------------------------------------
+
+// A write to a line whose far end is gone fails instead of ending the
+// program.
+void ignore_broken_pipe();
+// For a short-lived program that takes a big block at its start: blocks
+// of up to a megabyte come from the heap, not from mmap, and the heap is
+// not given back to the system while its free top is under two.
+void keep_heap_for_the_program();
+// The heap's pages for a block of `bytes` at its top made in one call,
+// not in one page fault each.
+void prepare_heap(std::size_t bytes);
 
 }  // namespace tw::proc

@@ -1,12 +1,10 @@
 // The text menu: the menu files and their slots, the listing, the prompt,
 // the read counters and the backups of the menu files.
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 
 #include "core/config_items.h"
 #include "core/display.h"
+#include "core/errors.h"
 #include "core/hangup.h"
 #include "core/input.h"
 #include "core/output.h"
@@ -76,11 +74,10 @@ void fill_slots(Session& s, TextMenu& m, const std::vector<Text>& lines) {
 // The menu file again with the selected line's count raised: the slots in
 // order, without the reserved slots the read left empty.
 void rewrite_menu_file(Session& s, TextMenu& m) {
-  const std::string menu = files::resolve(menu_file(s, m));
-  const std::string backup = files::resolve(backup_file(s, m));
   // The backup is made once and never replaced. A link keeps the menu
   // file in place until the rewrite replaces it in one step.
-  if (::link(menu.c_str(), backup.c_str()) != 0 && errno != EEXIST)
+  const int linked = files::link_file(menu_file(s, m), backup_file(s, m));
+  if (linked != 0 && linked != ERR_FILE_EXISTS)
     (void)files::rename_file(menu_file(s, m), backup_file(s, m));
   std::vector<Text> lines;
   for (int slot = 1; slot <= m.highest_slot; ++slot) {

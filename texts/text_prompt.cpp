@@ -1,9 +1,5 @@
 // The texts themselves (finding the caller's version), the fallback prompt
 // for a text name, and the usage log TMUSE.LOG.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -33,17 +29,6 @@ constexpr std::size_t LOG_BUFFER_LINES = 500;
 Text text_path(const Session& s, const Text& name) {
   if (trim_and_squeeze(text_dir(s.st)).empty()) return name;
   return text_dir(s.st) + "\\" + name;
-}
-
-// 0 when the file opens for reading, else the board's error number.
-int open_error(const Text& dos_name) {
-  const std::string path = files::resolve(dos_name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return files::board_error_from_errno(errno);
-  struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);
-  return regular ? 0 : int{ERR_PATH_ACCESS};
 }
 
 Text padded(const Text& field, std::size_t width) {
@@ -85,7 +70,7 @@ TextLookup find_text_file(Session& s, const Text& stem) {
   auto& st = s.st;
   TextLookup t;
   t.name = text_path(s, stem + st.display_ext);
-  st.last_error = open_error(t.name);
+  st.last_error = files::open_error(t.name, ERR_PATH_ACCESS);
   if (st.last_error == 0) {
     t.kind = TextLookup::Found;
     return t;

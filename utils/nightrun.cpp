@@ -1,7 +1,6 @@
 #include "utils/nightrun.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include "platform/board_files.h"
 #include "platform/process.h"
@@ -24,8 +23,9 @@ struct EventFailure {
 // What ERROR.LOG gets for a run of the event file. A script that ends
 // badly is an unexpected failure; its exit status goes after the line.
 EventFailure event_failure(const std::string& file, int status) {
-  if (::access(file.c_str(), F_OK) != 0) return {ERR_FILE_NOT_FOUND, {}};
-  if (::access(file.c_str(), R_OK) != 0) return {ERR_PERMISSION_DENIED, {}};
+  const files::Access access = files::access_of(file);
+  if (access == files::Access::Missing) return {ERR_FILE_NOT_FOUND, {}};
+  if (access == files::Access::Unreadable) return {ERR_PERMISSION_DENIED, {}};
   if (status < 0) return {ERR_PATH_ACCESS, "the shell did not start"};
   if (status != 0) return {ERR_INTERNAL, "exit status " + std::to_string(status)};
   return {};

@@ -1,10 +1,5 @@
 #include "utils/wavesort.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -122,52 +117,38 @@ class SortRun {
   }
 
   bool read_user_file() {
-    std::string path = files::resolve(USER_FILE);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && (files::exists("UFORIG.DAT") || files::exists("UF2.DAT"))) {
+    files::MappedReader file;
+    int err = file.open(USER_FILE, false);
+    if (err == ENOENT && (files::exists("UFORIG.DAT") || files::exists("UF2.DAT"))) {
       // A user file lost between two renames is restored by TARNWAVE from
       // its copy: never sorted here as an empty one.
       report("USERFILE.DAT is missing beside UFORIG.DAT or UF2.DAT.");
       error_ = 53;
       return false;
     }
-    if (fd < 0 && errno == ENOENT) {
-      // As the board's random-access open does: a missing user file is an
-      // empty one, and the key file comes out empty.
-      fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    }
-    if (fd < 0) return read_failed(errno);
-    struct stat info {};
-    int err = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EISDIR;
-    if (err != 0) {
-      ::close(fd);
-      return read_failed(err);
-    }
-    const std::uint32_t n = user_record_count(static_cast<std::uint64_t>(info.st_size));
+    // As the board's random-access open does: a missing user file is an
+    // empty one, and the key file comes out empty.
+    if (err == ENOENT) err = file.open(USER_FILE, true);
+    if (err != 0) return read_failed(err);
+    const std::uint32_t n = user_record_count(file.size());
     show_value(screen_, 6, 47, number_as_printed(n));
 
     table_.reserve(n);
     // Mapped a window at a time: only the first line of each record is
     // touched, nothing is copied, and the mapping never grows with the file.
-    const auto bytes = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t bytes = file.size();
     for (std::uint64_t window = 0; table_.size() < n; window += READ_WINDOW_BYTES) {
       const auto length = static_cast<std::size_t>(std::min(READ_WINDOW_BYTES, bytes - window));
-      void* map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(window));
-      if (map == MAP_FAILED) {
-        err = errno;
-        ::close(fd);
-        return read_failed(err);
-      }
-      ::madvise(map, length, MADV_SEQUENTIAL);
-      const char* data = static_cast<const char*>(map);
+      std::string_view mapped;
+      err = file.map(window, length, mapped);
+      if (err != 0) return read_failed(err);
+      const char* data = mapped.data();
       for (std::size_t at = 0; at < length && table_.size() < n; at += USER_RECORD_BYTES) {
         if (at + PREFETCH_BYTES < length) __builtin_prefetch(data + at + PREFETCH_BYTES);
         table_.add_record({data + at, std::min<std::size_t>(USER_RECORD_BYTES, length - at)});
         count_up(7, table_.size(), n);
       }
-      ::munmap(map, length);
     }
-    ::close(fd);
     return true;
   }
 

@@ -1,8 +1,5 @@
 // The archive viewer: the two-up member list, the view and extract
 // commands, the closing question and the hand-back to XFER.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "core/config_items.h"
@@ -120,14 +117,8 @@ void show_totals(Session& s, const ArcPeek& a, const Text& line) {
 
 // The member's file in work_dir can be opened: 0, or the board's number.
 int member_file_error(Session& s, const Text& path) {
-  return trapped(s, [&] {
-    const std::string resolved = files::resolve(path);
-    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return files::board_error_from_errno(errno);
-    ::close(fd);
-    // A directory of that name is no member.
-    return files::exists(path) ? 0 : static_cast<int>(ERR_FILE_NOT_FOUND);
-  });
+  // A directory of that name is no member.
+  return trapped(s, [&] { return files::open_error(path, ERR_FILE_NOT_FOUND); });
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The download of one extracted member: packed with PKZIP, sent with the
 // protocol driver, the driver's log read back, the download accounted.
-#include <stdlib.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -52,27 +50,10 @@ std::optional<long long> file_length(const Text& dos_name) {
 
 Text driver_log_name(const Session& s) { return board_file(s, "DSZ.LOG"); }
 
-// The driver is told where the board reads its log, for the one run.
-class DriverLogVariable {
- public:
-  explicit DriverLogVariable(const std::string& path) {
-    if (const char* was = ::getenv("DSZLOG")) before_ = was;
-    ::setenv("DSZLOG", path.c_str(), 1);
-  }
-  ~DriverLogVariable() {
-    if (before_) ::setenv("DSZLOG", before_->c_str(), 1);
-    else ::unsetenv("DSZLOG");
-  }
-  DriverLogVariable(const DriverLogVariable&) = delete;
-  DriverLogVariable& operator=(const DriverLogVariable&) = delete;
-
- private:
-  std::optional<std::string> before_;
-};
-
-// Runs the driver; false when it could not be started.
+// Runs the driver; false when it could not be started. The driver is
+// told where the board reads its log, for the one run.
 bool send_with_driver(Session& s, const Text& file) {
-  DriverLogVariable log(files::resolve(driver_log_name(s)));
+  proc::ScopedEnvironment log("DSZLOG", files::resolve(driver_log_name(s)));
   return send_with_protocol_driver(s, file) >= 0;
 }
 

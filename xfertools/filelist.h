@@ -3,8 +3,8 @@
 // SYSOP with the session state kept; ends by handing back to SYSOP.
 #pragma once
 
+#include "core/section_listing.h"
 #include "core/session.h"
-#include "xfertools/listing.h"
 
 namespace tw {
 

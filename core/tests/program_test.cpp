@@ -13,6 +13,7 @@
 
 #include "core/control.h"
 #include "core/errors.h"
+#include "core/state_bytes.h"
 #include "core/tests/foundation_support.h"
 #include "core/tests/state_fill.h"
 #include "platform/process.h"

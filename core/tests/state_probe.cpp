@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/program.h"
+#include "core/state_bytes.h"
 #include "platform/board_files.h"
 
 namespace {

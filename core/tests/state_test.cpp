@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/program.h"
+#include "core/state_bytes.h"
 #include "core/session_state.h"
 #include "core/tests/state_fill.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/program.h"
+#include "core/state_bytes.h"
 #include "mainmenu/tests/main_fixture.h"
 
 namespace tw::testing {

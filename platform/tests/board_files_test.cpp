@@ -78,6 +78,66 @@ TEST_F(BoardFilesTest, ExistenceIsAnOpenForReading) {
   EXPECT_FALSE(directory_exists(board() + "\\id.ans"));
 }
 
+TEST_F(BoardFilesTest, OpenTestAndStatusTellFilesFromDirectoriesAndLinks) {
+  dir.write("Board/TEXT.TXT", "12345");
+  std::filesystem::create_directory(dir.at("Board/MB1"));
+  std::filesystem::create_symlink(dir.at("Board/GONE"), dir.at("Board/DANGLING"));
+  EXPECT_EQ(open_error(board() + "\\text.txt", 75), 0);
+  EXPECT_EQ(open_error(board() + "\\mb1", 53), 53);  // the caller names what a directory is
+  EXPECT_EQ(open_error(board() + "\\none", 75), 53);
+
+  const FileStatus text = file_status(board() + "\\text.txt");
+  EXPECT_EQ(text.kind, FileStatus::Regular);
+  EXPECT_EQ(text.size, 5);
+  EXPECT_EQ(file_status(board() + "\\mb1").kind, FileStatus::Directory);
+  EXPECT_EQ(file_status(board() + "\\none").kind, FileStatus::Missing);
+  EXPECT_EQ(file_status(board() + "\\text.txt\\below").kind, FileStatus::Unknown);  // not a directory
+  EXPECT_EQ(file_status(board() + "\\dangling").kind, FileStatus::Missing);
+  EXPECT_EQ(file_status(board() + "\\dangling", false).kind, FileStatus::Other);
+  EXPECT_EQ(access_of(board() + "\\text.txt"), Access::Readable);
+  EXPECT_EQ(access_of(board() + "\\none"), Access::Missing);
+}
+
+TEST_F(BoardFilesTest, LinksCleanUpAndPrivateDirectories) {
+  dir.write("Board/MENU.DAT", "menu");
+  EXPECT_EQ(link_file(board() + "\\menu.dat", board() + "\\menu.old"), 0);
+  EXPECT_EQ(*read_all(board() + "\\MENU.OLD"), "menu");
+  EXPECT_EQ(link_file(board() + "\\menu.dat", board() + "\\menu.old"), 58);
+
+  dir.write("Board/WORK/A.TMP", "a");
+  dir.write("Board/WORK/SUB/KEEP", "k");
+  std::filesystem::create_symlink(dir.at("Board/MENU.DAT"), dir.at("Board/WORK/LINK"));
+  EXPECT_EQ(remove_regular_files(dir.at("Board/WORK")), 1);
+  EXPECT_TRUE(std::filesystem::exists(dir.at("Board/WORK/SUB/KEEP")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.at("Board/WORK/LINK")));
+  EXPECT_TRUE(std::filesystem::exists(dir.at("Board/MENU.DAT")));
+
+  const std::string made = make_unique_directory(dir.at("Board/WORK"), "MZ");
+  ASSERT_FALSE(made.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(made));
+  EXPECT_NE(made, make_unique_directory(dir.at("Board/WORK"), "MZ"));
+  EXPECT_TRUE(make_unique_directory(dir.at("Board/NONE"), "MZ").empty());
+}
+
+TEST_F(BoardFilesTest, MappedReaderReadsWindowsAndMakesAMissingFile) {
+  dir.write("Board/USERS.DAT", "abcdefgh");
+  MappedReader file;
+  ASSERT_EQ(file.open(board() + "\\users.dat", false), 0);
+  EXPECT_EQ(file.size(), 8u);
+  std::string_view bytes;
+  ASSERT_EQ(file.map(0, 8, bytes), 0);
+  EXPECT_EQ(bytes, "abcdefgh");
+
+  MappedReader missing;
+  EXPECT_EQ(missing.open(board() + "\\new.dat", false), ENOENT);
+  EXPECT_EQ(missing.open(board() + "\\new.dat", true), 0);
+  EXPECT_EQ(missing.size(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(dir.at("Board/NEW.DAT")));
+  std::filesystem::create_directory(dir.at("Board/MB1"));
+  MappedReader directory;
+  EXPECT_EQ(directory.open(board() + "\\mb1", true), EISDIR);
+}
+
 TEST_F(BoardFilesTest, TextReadsTakeCrLfOrLfAndStopAtCtrlZ) {
   dir.write("Board/A.TXT", std::string("one\r\ntwo\nthree\r\n\r\nlast\x1a" "after\r\n"));
   dir.write("Board/B.TXT", "no end");

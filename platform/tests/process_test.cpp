@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
+#include "platform/memfd.h"
 #include "platform/tests/temp_dir.h"
 
 namespace tw::proc {
@@ -96,4 +99,43 @@ TEST(ToolLines, ReadsLinesAsTheyComeInPiecesAndStopsAToolThatWouldNotEnd) {
 }
 
 }  // namespace
+TEST(Memfd, CarriesBytesAndIsKnownFromOtherDescriptors) {
+  int fd = proc::fill_memfd(-1, 6, [](char* p) { std::memcpy(p, "state1", 6); });
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(proc::is_carrier_memfd(fd));
+  // Filled again, cut to the new size.
+  fd = proc::fill_memfd(fd, 2, [](char* p) { std::memcpy(p, "s2", 2); });
+  ASSERT_GE(fd, 0);
+  {
+    proc::MemfdBytes bytes(fd);
+    ASSERT_TRUE(bytes.mapped());
+    EXPECT_EQ(bytes.bytes(), "s2");
+    fd = bytes.release();
+  }
+  EXPECT_TRUE(proc::is_carrier_memfd(fd));  // still open after the bytes went
+  ::close(fd);
+
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  EXPECT_FALSE(proc::is_carrier_memfd(pipe_fds[0]));
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+  proc::MemfdBytes empty(proc::fill_memfd(-1, 0, [](char*) {}));
+  EXPECT_FALSE(empty.mapped());
+}
+
+TEST(Environment, ScopedVariableComesBackAsItWas) {
+  proc::set_environment("TW_TEST_VARIABLE", "before");
+  {
+    proc::ScopedEnvironment scoped("TW_TEST_VARIABLE", "during");
+    EXPECT_STREQ(std::getenv("TW_TEST_VARIABLE"), "during");
+  }
+  EXPECT_EQ(proc::take_environment("TW_TEST_VARIABLE"), "before");
+  EXPECT_EQ(std::getenv("TW_TEST_VARIABLE"), nullptr);
+  {
+    proc::ScopedEnvironment scoped("TW_TEST_VARIABLE", "during");
+  }
+  EXPECT_EQ(proc::take_environment("TW_TEST_VARIABLE"), std::nullopt);
+}
+
 }  // namespace tw::proc

@@ -8,12 +8,12 @@
 #include "core/input.h"
 #include "core/output.h"
 #include "core/program.h"
+#include "core/section_listing.h"
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
 #include "core/xfer_listing.h"
 #include "sysop/catalog/catalog.h"
-#include "xfertools/listing.h"
 
 namespace tw {
 

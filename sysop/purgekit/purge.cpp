@@ -1,9 +1,5 @@
 // PURGEKIT's menu, the criterion dialogue and the rebuild of the user
 // file into UF2.DAT, which then takes the place of USERFILE.DAT.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -18,10 +14,10 @@
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
+#include "core/user_tools.h"
 #include "mail/mail.h"
 #include "platform/board_files.h"
 #include "sysop/purgekit/purgekit.h"
-#include "sysop/roster/user_tools.h"
 
 namespace tw {
 
@@ -66,9 +62,7 @@ void show_purge_menu(Session& s) {
 // The records that hold any bytes: a short last record is copied too, so
 // that the rebuild never drops what the file holds.
 std::int64_t records_held(const files::RecordFile& f) {
-  struct stat info {};
-  if (!f.is_open() || fstat(f.fd(), &info) != 0) return 0;
-  return (static_cast<std::int64_t>(info.st_size) + USER_RECORD_LENGTH - 1) / USER_RECORD_LENGTH;
+  return (f.size() + USER_RECORD_LENGTH - 1) / USER_RECORD_LENGTH;
 }
 
 // ---- the criterion -----------------------------------------------------------
@@ -228,7 +222,7 @@ bool install_new_user_file(Session& s, const Purge& p) {
 // installed user file.
 void finish_deletions(Session& s, const Purge& p) {
   for (const int n : p.deleted) {
-    delete_user_mail(s, n);
+    delete_mailbox_letters(s, n);
     watch("letters deleted");
   }
 }
@@ -291,7 +285,7 @@ bool copy_user_file(Session& s, Purge& p) {
     p.deleted.push_back(n);
     print_line(s, "");
   }
-  ::fsync(work.fd());
+  work.sync();
   return true;
 }
 

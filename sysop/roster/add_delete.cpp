@@ -9,8 +9,9 @@
 #include "core/output.h"
 #include "core/records.h"
 #include "core/text_util.h"
+#include "core/user_tools.h"
+#include "mail/mail.h"
 #include "sysop/roster/roster.h"
-#include "sysop/roster/user_tools.h"
 
 namespace tw {
 
@@ -54,7 +55,7 @@ void add_user(Session& s) {
       rec.line(k) = k <= kAskedLines ? st.work_record[static_cast<std::size_t>(k)] : Text("0");
     // Letters left for a former holder of this number (a purge or a
     // delete stopped before they went) are not the new user's.
-    delete_user_mail(s, r);
+    delete_mailbox_letters(s, r);
     // The re-sort flag first: a key file without the new user never
     // outlives a kill between the two.
     int error = create_sort_flag(s);
@@ -85,7 +86,7 @@ void delete_user(Session& s) {
   UserRecord blanked;
   for (auto& line : blanked.lines) line = " ";
   set_work_copy(s, blanked);
-  delete_user_mail(s, n);
+  delete_mailbox_letters(s, n);
   print_line(s, "");
 }
 

@@ -10,8 +10,8 @@
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
+#include "core/user_tools.h"
 #include "sysop/roster/roster.h"
-#include "sysop/roster/user_tools.h"
 
 namespace tw {
 

@@ -9,7 +9,6 @@
 #include "core/output.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
-#include "logon/tarnwave.h"
 #include "sysop/roster/roster.h"
 
 namespace tw {

@@ -8,8 +8,8 @@
 #include "core/input.h"
 #include "core/output.h"
 #include "core/text_util.h"
+#include "core/user_tools.h"
 #include "sysop/roster/roster.h"
-#include "sysop/roster/user_tools.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 // The section listing DIR-<key>.TXT, its own record, and FILELIST's menu.
+#include "core/section_listing.h"
 #include "core/xfer_listing.h"
 #include "xfertools/filelist.h"
-#include "xfertools/listing.h"
 #include "xfertools/tests/xfer_fixture.h"
 
 namespace tw::testing {

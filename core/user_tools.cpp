@@ -1,6 +1,4 @@
-#include "sysop/roster/user_tools.h"
-
-#include <sys/stat.h>
+#include "core/user_tools.h"
 
 #include "core/config_items.h"
 #include "core/errors.h"
@@ -8,7 +6,6 @@
 #include "core/output.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
-#include "mail/mail.h"
 #include "platform/board_files.h"
 
 namespace tw {
@@ -66,11 +63,7 @@ int criterion_matches(Session& s, const UserCriterion& c, const UserRecord& rec)
 
 bool holds_no_user(const UserRecord& rec) { return rec.line(1).starts_with(' '); }
 
-std::int64_t user_record_count(const files::RecordFile& f) {
-  struct stat info {};
-  if (!f.is_open() || fstat(f.fd(), &info) != 0) return 0;
-  return (static_cast<std::int64_t>(info.st_size) + USER_RECORD_LENGTH / 2) / USER_RECORD_LENGTH;
-}
+std::int64_t user_record_count(const files::RecordFile& f) { return sorted_user_records(f.size()); }
 
 // ---- the questions ---------------------------------------------------------
 
@@ -161,7 +154,5 @@ void print_password_locally(Session& s, const Text& shown, const Text& line8) {
   local_write(s, password_on_screen(line8));
   print_line(s, "");
 }
-
-void delete_user_mail(Session& s, int record) { delete_mailbox_letters(s, record); }
 
 }  // namespace tw

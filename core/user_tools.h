@@ -1,7 +1,6 @@
 // What the two user-file tools share: PURGEKIT's mass delete and ROSTER's
 // search pick users by the same criteria and ask for them with the same
-// questions, keep passwords off the screens alike, and remove a deleted
-// user's letters the same way.
+// questions, and keep passwords off the screens alike.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +62,7 @@ bool ask_match_text(Session& s, Text& text);
 // any other failure goes to the error trap first.
 bool user_record_written(Session& s, int error, std::int64_t number);
 
-// ---- passwords and letters ---------------------------------------------
+// ---- passwords ---------------------------------------------------------
 
 // What the local screen shows for line 8: a mask for any password, so that
 // neither one kept in the clear by an older file nor its stored form is
@@ -72,9 +71,5 @@ Text password_on_screen(const Text& line8);
 // `shown` to both screens, the masked password to the local screen only,
 // then the line end to both: a remote sysop sees the label, not the value.
 void print_password_locally(Session& s, const Text& shown, const Text& line8);
-
-// Removes every letter of mailbox `record` (mail_dir + "\NNNN.*"); none
-// is no error. Nothing is removed without a mail directory.
-void delete_user_mail(Session& s, int record);
 
 }  // namespace tw

@@ -1,5 +1,5 @@
 // The section listing DIR-<key>.TXT and the listing's own record.
-#include "xfertools/listing.h"
+#include "core/section_listing.h"
 
 #include <filesystem>
 #include <functional>
