@@ -75,7 +75,7 @@ std::vector<Text> directory_heading_lines(const Session& s, int section) {
           COLUMN_HEADING, rule};
 }
 
-void write_directory_heading(Session& s, ListingProgress* progress) {
+void write_directory_heading(Session& s, Text& listing, ListingProgress* progress) {
   auto& st = s.st;
   if (st.heading_done) return;
   const int section = st.current_section;
@@ -84,10 +84,7 @@ void write_directory_heading(Session& s, ListingProgress* progress) {
                       listing_name(s, section).substr(4, 1) + " Directory to disk..");
     progress->next_colour = progress->next_colour % PROGRESS_COLOURS + 1;
   }
-  Text bytes;
-  for (const Text& line : directory_heading_lines(s, section)) bytes += line + CRLF;
-  const std::string path = listing_path(s, section);
-  trapped(s, [&] { return files::append(path, bytes); });
+  for (const Text& line : directory_heading_lines(s, section)) listing += line + CRLF;
   st.heading_done = TRUE_FLAG;
 }
 
@@ -98,9 +95,6 @@ int write_download_directories(Session& s, ListingProgress* progress) {
   // One heading per rebuild, also when CATALOG rebuilds two sections in a
   // row.
   st.heading_done = FALSE_FLAG;
-  const std::string path = listing_path(s, section);
-  if (files::exists(path)) files::remove_file(path);
-
   files::RecordFile f = open_xfer_file(s);
   if (!f.is_open()) return 0;
   Text bytes;
@@ -110,11 +104,18 @@ int write_download_directories(Session& s, ListingProgress* progress) {
     read_transfer_record(f, n, rec);
     for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) st.transfer_lines[index_of(k)] = rec.line(k);
     if (!is_listed(rec)) continue;
-    write_directory_heading(s, progress);
+    write_directory_heading(s, bytes, progress);
     for (const Text& line : directory_line_texts(rec, n)) bytes += line + CRLF;
   }
   f.close();
-  if (!bytes.empty()) trapped(s, [&] { return files::append(path, bytes); });
+  // The new listing takes the old one's place whole: one that cannot be
+  // written (a full disk) leaves the old listing for the callers.
+  const std::string path = listing_path(s, section);
+  if (bytes.empty()) {
+    if (files::exists(path)) files::remove_file(path);
+  } else if (const int error = files::write_atomic(path, bytes)) {
+    (void)append_error_log(s, error, listing_name(s, section) + " not written");
+  }
   return refresh_listing_record(s);
 }
 

@@ -40,9 +40,11 @@ bool is_listed(const TransferRecord& rec);
 // 78 rule_char), without line ends.
 std::vector<Text> directory_heading_lines(const Session& s, int section);
 
-// Rebuilds the listing of current_section: deletes the old file, lists the
-// section's records (heading written before the first listed one), then
-// keeps the listing's own record (refresh_listing_record). Returns the
+// Rebuilds the listing of current_section: lists the section's records
+// (heading before the first listed one) and puts the new file in the old
+// one's place in one step (no file when nothing is listed; a write that
+// fails keeps the old file and goes to ERROR.LOG), then keeps the
+// listing's own record (refresh_listing_record). Returns the
 // number of the listing's own record in XFERFILE.DAT (0 when the section's
 // transfer file cannot be opened). heading_done is cleared first and set
 // once a heading was written. Like every routine below, leaves the
@@ -50,9 +52,9 @@ std::vector<Text> directory_heading_lines(const Session& s, int section);
 // its lines in transfer_lines(1..8).
 int write_download_directories(Session& s, ListingProgress* progress = nullptr);
 
-// Appends lines 1-5 to the listing file unless heading_done, and sets
+// Adds lines 1-5 to the listing's bytes unless heading_done, and sets
 // heading_done; with `progress`, first shows the progress line.
-void write_directory_heading(Session& s, ListingProgress* progress = nullptr);
+void write_directory_heading(Session& s, Text& listing, ListingProgress* progress = nullptr);
 
 // Finds the record whose any line is exactly listing_name and refreshes
 // its name, size (when the listing exists) and date; not found: adds the

@@ -167,7 +167,9 @@ void delete_expired_message(Session& s, int base) {
 
 void append_move_note(Session& s, const Text& file, const Text& note) {
   const Text bytes = Text(CRLF) + CRLF + note + CRLF + CRLF + "After move replies: ";
-  trapped(s, [&] { return files::append(file, bytes); });
+  // The message has moved by now: a note that finds no room is told to
+  // the sysop, and the call goes on.
+  if (const int error = files::append(file, bytes)) (void)append_error_log(s, error, "move note not written");
 }
 
 int reference_number_of(const Text& subject_line) {

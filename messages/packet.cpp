@@ -35,6 +35,11 @@ Text rule(const Session& s) {
 
 Text packet_stem(const Session& s, const MessageArea& m) { return work_dir(s.st) + "\\" + m.packet_name; }
 
+void packet_not_made(Session& s, MessageArea& m) {
+  print_line(s, s.st.crlf + colour(s, 1) + "Sorry, the message packet could not be made.");
+  abandon_packet(s, m);
+}
+
 }  // namespace
 
 Text offline_packet_name(const Session& s) { return zip_name_prefix(s.st).substr(0, 4) + "MSGS"; }
@@ -58,13 +63,18 @@ void show_packet_banner(Session& s, MessageArea& m) {
 
 Text packet_text_path(const Session& s, const MessageArea& m) { return packet_stem(s, m) + ".TXT"; }
 
-void append_to_packet(Session& s, MessageArea& m) {
+bool append_to_packet(Session& s, MessageArea& m) {
   const auto& st = s.st;
   Text bytes = Text(" ") + CRLF + CRLF + current_base_name(s) + " Message #" + number_as_printed(st.current_number) +
                " of" + number_as_printed(st.high_number) + CRLF;
   for (const auto& line : m.open_message) bytes += line + CRLF;
-  const Text path = packet_text_path(s, m);
-  trapped(s, [&] { return files::append(path, bytes); });
+  // The pointers have moved past this message already: a packet that
+  // cannot take it puts them back rather than let the call save them.
+  const int error = files::append(packet_text_path(s, m), bytes);
+  if (error == 0) return true;
+  (void)append_error_log(s, error, "message packet not written");
+  packet_not_made(s, m);
+  return false;
 }
 
 void send_offline_packet(Session& s, MessageArea& m) {
@@ -76,11 +86,7 @@ void send_offline_packet(Session& s, MessageArea& m) {
   const Text stem = packet_stem(s, m);
   // The archive could not be made: nothing goes to the caller, and no
   // archive of an earlier packet is left to be offered in its place.
-  if (pack_for_download(s, stem, stem + ".TXT", "message packet") != 0) {
-    print_line(s, st.crlf + colour(s, 1) + "Sorry, the message packet could not be made.");
-    abandon_packet(s, m);
-    return;
-  }
+  if (pack_for_download(s, stem, stem + ".TXT", "message packet") != 0) return packet_not_made(s, m);
   st.file_name = stem + ".ZIP";
 
   if (!protocol_chosen(s)) {

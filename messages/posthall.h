@@ -140,7 +140,10 @@ Text offline_packet_name(const Session& s);
 void abandon_packet(Session& s, MessageArea& m);
 void show_packet_banner(Session& s, MessageArea& m);
 Text packet_text_path(const Session& s, const MessageArea& m);
-void append_to_packet(Session& s, MessageArea& m);
+// Adds the open message to the packet's text file. False when it could
+// not be written (a full disk, say): ERROR.LOG is told, the caller reads
+// that no packet was made and the packet is abandoned.
+bool append_to_packet(Session& s, MessageArea& m);
 void send_offline_packet(Session& s, MessageArea& m);
 // POSTHALL's protocol menu: cleared, confirmed, until a Yes or Abort.
 // The DriverCommand, the send and the download time are the board's

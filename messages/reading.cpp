@@ -181,7 +181,7 @@ ReadStep reading_loop(Session& s, MessageArea& m, bool from_step_3) {
       }
     }
     if (m.offline_mode) {
-      append_to_packet(s, m);
+      if (!append_to_packet(s, m)) return ReadStep::MenuTop;
       count_read(s);
       return ReadStep::NextNumber;
     }

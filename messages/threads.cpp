@@ -43,13 +43,20 @@ bool move_shown_message(Session& s, int target, const Text& note_words) {
     return false;
   }
   if (!load_message_index(s)) return false;  // INDEX.MSB cannot be read: nothing happens
-  const int n = give_out_message_number(s, target);
+  const int n = next_message_number(s, target);
   if (n == 0) {
     print_line(s, st.crlf + colour(s, 1) + "This message base is full.");
     return false;
   }
   const Text to = message_path(s, target, n);
   if (trapped(s, [&] { return files::rename_file(from, to); }) != 0) return false;
+  // The number is spent only once the message has it: an index that
+  // cannot be written (a full disk) puts the message back where it was.
+  if (const int error = record_message_number(s, target, n)) {
+    (void)files::rename_file(to, from);
+    tell_not_written(s, error, "Message NOT moved.");
+    return false;
+  }
   refresh_date_text(s);
   append_move_note(s, to, note_words + st.today + " at " + st.time_now + " by " + st.caller_name + ".");
   return true;

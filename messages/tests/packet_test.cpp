@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "messages/tests/message_fixture.h"
+#include "platform/tests/full_disk.h"
 
 namespace tw::testing {
 namespace {
@@ -254,6 +255,45 @@ TEST_F(Packet, PacketCutOffByTheErrorTrapIsNotSentTwice) {
   EXPECT_EQ(count_in(text, "General Message # 1 of 2"), 1u);
   EXPECT_EQ(count_in(text, "Linux Message # 2 of 2"), 1u);
   EXPECT_EQ(last_read(1), 2);
+}
+
+// The packet's text finds no room in the work directory: no packet, the
+// pointers as before Z (the record saved at the end of the call gets
+// them), one line in ERROR.LOG, and the call goes on at the menu; once
+// the sysop has made room the next Z sends every message.
+TEST_F(Packet, AFullDiskMakesNoPacketAndPutsThePointersBack) {
+  FullDisk disk((root / "WORK").string());
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill here";
+  s.program_name = "POSTHALL";
+  s.st.access_word = RIGHT_NO_TIME_LIMIT | 1 | 2;
+  set_index({3, 2});
+  fill(1, 1, 3);
+  fill(2, 1, 2);
+  s.st.last_read[1] = 1;
+  disk.fill();
+  const Outcome o = collect("");
+  EXPECT_EQ(o.kind, Outcome::HandOver);
+  EXPECT_EQ(o.program, "MAIN.EXE") << "the call goes on";
+  EXPECT_FALSE(shown("System Error #"));
+  EXPECT_EQ(count_shown("Sorry, the message packet could not be made."), 1u);
+  EXPECT_FALSE(shown("Adding 2 Linux messages")) << "the collection stops";
+  EXPECT_FALSE(shown("ZIPping"));
+  EXPECT_EQ(last_read(1), 1);
+  EXPECT_EQ(last_read(2), 0);
+  EXPECT_EQ(s.st.caller_lines[15], "10") << "nothing counted as read";
+  EXPECT_FALSE(fs::exists(root / "WORK" / "TARNMSGS.TXT"));
+  const std::string log = read(root / "ERROR.LOG");
+  EXPECT_EQ(count_in(log, "Error - 61 at "), 1u) << log;
+  EXPECT_TRUE(log.ends_with(" - John Smith - POSTHALL - message packet not written\r\n")) << log;
+
+  fs::remove(root / "WORK" / "FILL.TMP");
+  clear_screen_log();
+  collect("Y");
+  const std::string text = packet_text();
+  EXPECT_EQ(count_in(text, "General Message # 2 of 3"), 1u);
+  EXPECT_EQ(count_in(text, "Linux Message # 2 of 2"), 1u);
+  EXPECT_EQ(last_read(1), 3);
+  EXPECT_EQ(last_read(2), 2);
 }
 
 TEST_F(Packet, DownloadTimeEstimate) {

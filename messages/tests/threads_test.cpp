@@ -1,5 +1,6 @@
 // Threads of replies, the sysop's deletes and moves.
 #include "messages/tests/message_fixture.h"
+#include "platform/tests/full_disk.h"
 
 namespace tw::testing {
 namespace {
@@ -204,6 +205,59 @@ TEST_F(Threads, MoveAfterTheIndexWasLostAndOfAMessageGone) {
   EXPECT_EQ(index()[9], 1);
   EXPECT_EQ(count_shown("Message deleted from Public section."), 1u);
   EXPECT_TRUE(shown("Invalid command!"));
+}
+
+// A move on a full disk: an index that cannot take the new number leaves
+// the message where it was and INDEX.MSB as it was; a move note that finds
+// no room leaves the message moved, without its note. ERROR.LOG is told,
+// and the sysop is back at the read prompt.
+TEST_F(Threads, AMoveOnAFullDiskLosesNothingAndTheCallGoesOn) {
+  as_sysop("Helper Op");
+  const fs::path full = root / "FULL";
+  FullDisk disk(full.string());
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill here";
+  const std::string log_line = "Error - 5 at 00:00:00 on 01-01-2026 - TARN - MAIN\r\n";
+
+  // INDEX.MSB and ERROR.LOG on the full disk; V to base 4.
+  board_dir(s.st) = full.string();
+  disk.put("INDEX.MSB", " 5 \r\n 0 \r\n 0 \r\n 57 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+  disk.put("ERROR.LOG", log_line);
+  put(1, 5, "All", "Mary Jones", "Wrong place");
+  const std::string before = read(msg(1, 5));
+  disk.fill();
+  EXPECT_EQ(at_prompt(5, "V4\rA").kind, Outcome::Returned);
+  EXPECT_FALSE(shown("System Error #"));
+  EXPECT_EQ(count_shown("Message NOT moved. The sysop has been told."), 1u);
+  EXPECT_FALSE(shown("Message moved."));
+  EXPECT_EQ(read(msg(1, 5)), before);
+  EXPECT_FALSE(has_msg(4, 58));
+  EXPECT_EQ(index(full), (std::vector<int>{5, 0, 0, 57, 0, 0, 0, 0, 0, 0}));
+  std::string log = read(full / "ERROR.LOG");
+  EXPECT_EQ(count_in(log, "Error - 61 at "), 1u) << log;
+  EXPECT_NE(log.find(" - Helper Op - "), std::string::npos) << log;
+  fs::remove(full / "FILL.TMP");
+
+  // The messages on the full disk, the message filling its last block
+  // to the byte; D to the private base.
+  board_dir(s.st) = root.string();
+  message_root(s.st) = (full / "MSGS").string();
+  for (const int base : {1, 10}) fs::create_directories(full / "MSGS" / ("MB" + std::to_string(base)));
+  set_index({3});
+  const std::string head = "\r\nTo  : All\r\nFrom: Mary Jones\r\nSubj: Rude\r\nDate: 20 Dec 26 @ 10:00 am\r\n \r\n";
+  const std::string foot = "\r\n\r\nMary Jones from Here, XX - Replies: ";
+  const std::string text = head + std::string(4096 - head.size() - foot.size(), 'x') + foot;
+  disk.put("MSGS/MB1/MSG00003", text);
+  disk.fill();
+  clear_screen_log();
+  EXPECT_EQ(at_prompt(3, "D\rA").kind, Outcome::Returned);
+  EXPECT_FALSE(shown("System Error #"));
+  EXPECT_TRUE(shown("Message deleted from Public section."));
+  EXPECT_EQ(read(full / "MSGS" / "MB10" / "MSG00001"), text) << "moved whole, without the note";
+  EXPECT_FALSE(fs::exists(full / "MSGS" / "MB1" / "MSG00003"));
+  EXPECT_EQ(index()[9], 1);
+  log = read(root / "ERROR.LOG");
+  EXPECT_EQ(count_in(log, "Error - 61 at "), 1u) << log;
+  EXPECT_TRUE(log.ends_with(" - move note not written\r\n")) << log;
 }
 
 // The reply numbers come only from behind " - Replies: " (or a move's

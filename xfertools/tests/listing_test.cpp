@@ -2,6 +2,7 @@
 #include "core/section_listing.h"
 #include "core/xfer_listing.h"
 #include "xfertools/filelist.h"
+#include "platform/tests/full_disk.h"
 #include "xfertools/tests/xfer_fixture.h"
 
 namespace tw::testing {
@@ -165,6 +166,31 @@ TEST_F(ListingTest, AllSectionsWritesOnlyTheSysopsSectionsWithTheProgressColours
   EXPECT_TRUE(has_listing('C'));
   EXPECT_EQ(s.st.current_section, 3);
   EXPECT_FALSE(s.st.all_sections);
+}
+
+// A rebuild on a full disk, of a section grown past what the old listing
+// held: the callers keep the old listing, ERROR.LOG gets one line, and
+// FILELIST ends as it always does.
+TEST_F(ListingTest, ARebuildOnAFullDiskKeepsTheOldListing) {
+  FullDisk disk(path("FILES/SECTA"));
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill here";
+  mixed_section();
+  s.st.current_section = 1;
+  write_download_directories(s);
+  const std::string old = listing('A');
+  ASSERT_FALSE(old.empty());
+  {
+    files::RecordFile f = open_xfer_file(s);
+    for (int n = 7; n <= 120; ++n)
+      ASSERT_EQ(0, write_transfer_record(s, f, n, transfer({"NEW.ZIP", "10", "01 Jan 26", "Sam", "0", "New file"})));
+  }
+  disk.fill();
+  EXPECT_TRUE(filelist({"A"}).kept("SYSOP"));
+  EXPECT_EQ(saw().find("System Error #"), std::string::npos);
+  EXPECT_EQ(listing('A'), old);
+  const std::string log = read("ERROR.LOG");
+  EXPECT_EQ(count_of(log, "Error - 61 at "), 1) << log;
+  EXPECT_TRUE(log.ends_with(" - FILELIST - DIR-A.TXT not written\r\n")) << log;
 }
 
 TEST_F(ListingTest, TheMenuOffersTheSysopsSectionsAndRefusesTheRest) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text_util.h"
+#include "platform/tests/full_disk.h"
 #include "sysop/catalog/tests/catalog_fixture.h"
 
 namespace tw {
@@ -284,6 +285,30 @@ TEST_F(ChangesTest, DeleteBlanksTheRecordAndDeletesTheFileOnlyWhenAsked) {
   EXPECT_EQ(listing(1).find("GONE.ZIP"), std::string::npos);
   EXPECT_NE(listing(1).find("KEPT.ZIP"), std::string::npos);
   EXPECT_FALSE(has_current_record(s));
+}
+
+// A change on a full disk, in a section grown since its last listing, is
+// kept; the listing it cannot rebuild stays as it was, with one line in
+// ERROR.LOG, and CATALOG goes on.
+TEST_F(ChangesTest, AChangeOnAFullDiskKeepsTheOldListing) {
+  testing::FullDisk disk(section_dir(1).string());
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill here";
+  write_section(1, {xfer("GONE.ZIP"), xfer("KEPT.ZIP")});
+  run(rebuild_section_listing);
+  const std::string old = listing(1);
+  ASSERT_NE(old.find("GONE.ZIP"), std::string::npos);
+  std::vector<Lines> grown = section_records(1);
+  for (int i = 0; i < 120; ++i) grown.push_back(xfer("NEW" + std::to_string(i) + ".ZIP"));
+  write_section(1, grown);
+  show(1);
+  disk.fill();
+  type("YY");  // the record and its file (gone already): a rebuild follows
+  run(delete_transfer_record);
+  EXPECT_EQ(section_records(1)[0], Lines(8, " "));
+  EXPECT_EQ(listing(1), old);
+  const std::string log = read(root / "ERROR.LOG");
+  EXPECT_EQ(testing::count_in(log, "Error - 61 at "), 1u) << log;
+  EXPECT_TRUE(log.ends_with(" - DIR-A.TXT not written\r\n")) << log;
 }
 
 TEST_F(ChangesTest, DeleteNeedsACurrentRecordAndNeverLeavesTheSectionDirectory) {
