@@ -6,6 +6,7 @@
 #include "core/display.h"
 #include "core/errors.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
@@ -187,9 +188,9 @@ bool keep_unsaved_text(Session& s, int error, const Text& not_saved) {
 
 EditorExit run_editor_commands(Session& s) {
   for (;;) {
-    show_time_left_prefix(s);
+    prepare_menu_prompt(s, TimeCheck::None);
     s.st.next_message_allowed = 0;
-    print_text(s, CRLF + s.st.prompt_prefix + "LINE EDITOR " + colour(s, 6) + prompt_tail(s.st) + " ");
+    print_menu_prompt(s, {.name = "LINE EDITOR "});
     read_menu_key(s);
     s.st.output_aborted = 0;
     if (run_requested_chat(s)) continue;

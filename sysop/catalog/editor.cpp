@@ -6,6 +6,7 @@
 #include "core/display.h"
 #include "core/errors.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/program.h"
 #include "core/sysop_keys.h"
@@ -57,9 +58,7 @@ void run_transfer_editor(Session& s) {
   // The section left in the session by an earlier run is checked again.
   if (!transfer_section_open(s, st.current_section)) choose_transfer_section(s);
   for (;;) {
-    show_time_left_prefix(s);
-    print_text(s, st.crlf + st.prompt_prefix + "XFILE EDITOR [" + section_title(s, st.current_section) + "] " +
-                      colour(s, 6) + prompt_tail(st) + " ");
+    show_menu_prompt(s, {.name = "XFILE EDITOR [" + section_title(s, st.current_section) + "] "});
     read_menu_key(s);
     if (st.sysop_chat) {
       run_sysop_chat(s);

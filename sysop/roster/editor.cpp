@@ -5,6 +5,7 @@
 #include "core/config_items.h"
 #include "core/display.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/program.h"
 #include "core/sysop_keys.h"
@@ -53,8 +54,7 @@ void run_user_editor(Session& s) {
 void run_user_editor_once(Session& s) {
   auto& st = s.st;
   for (;;) {
-    show_time_left_prefix(s);
-    print_text(s, st.crlf + st.prompt_prefix + "UFILE EDITOR " + colour(s, 6) + prompt_tail(st) + " ");
+    show_menu_prompt(s, {.name = "UFILE EDITOR "});
     read_menu_key(s);
     if (st.sysop_chat) {
       st.sysop_chat = FALSE_FLAG;
