@@ -11,6 +11,7 @@
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
+#include "core/yes_no.h"
 
 namespace tw {
 
@@ -111,13 +112,6 @@ bool ask_line_number(Session& s, const Text& prompt, bool leading_crlf = true) {
   read_input_line(s);
   check_editor_line_number(s);
   return s.st.bad_answer == 0;
-}
-
-bool ask_yes_default(Session& s, const Text& question) {
-  print_text(s, question + s.st.yes_no_suffix);
-  s.st.default_yes = TRUE_FLAG;
-  read_yes_no_abort(s);
-  return s.st.answer_yes != 0;
 }
 
 void toggle_auto_pause(Session& s) {
@@ -277,10 +271,10 @@ void delete_editor_lines(Session& s) {
   if (count > 1) {
     for (int i = first; i <= last; ++i) print_line(s, colour(s, 6) + buffer_line(s, i));
     print_line(s, "");
-    yes = ask_yes_default(s, colour(s, 3) + "DELETE these lines");
+    yes = ask_yes_no(s, colour(s, 3) + "DELETE these lines" + s.st.yes_no_suffix, true);
   } else {
     print_line(s, colour(s, 6) + buffer_line(s, first) + CRLF);
-    yes = ask_yes_default(s, colour(s, 3) + "DELETE this line");
+    yes = ask_yes_no(s, colour(s, 3) + "DELETE this line" + s.st.yes_no_suffix, true);
   }
   if (!yes) return;
   for (int i = first; i <= EDITOR_BUFFER_LINES; ++i)
@@ -320,7 +314,7 @@ void insert_editor_lines(Session& s) {
   int at = s.st.loop_index;
   if (!buffer_line(s, EDITOR_BUFFER_LINES).empty()) return;
   print_line(s, CRLF + (at > 1 ? buffer_line(s, at - 1) : Text()) + CRLF + CRLF + buffer_line(s, at) + CRLF);
-  if (!ask_yes_default(s, colour(s, 3) + "INSERT line(s) BETWEEN these lines")) return;
+  if (!ask_yes_no(s, colour(s, 3) + "INSERT line(s) BETWEEN these lines" + s.st.yes_no_suffix, true)) return;
   print_line(s, "");
   bool inserted = false;
   for (;;) {

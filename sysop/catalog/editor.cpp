@@ -246,11 +246,4 @@ void hand_back_to_sysop(Session& s) {
   show_invalid_command(s);
 }
 
-bool confirmed(Session& s, const Text& question) {
-  print_text(s, question);
-  s.st.default_yes = TRUE_FLAG;
-  read_yes_no_abort(s);
-  return s.st.answer_yes != 0;
-}
-
 }  // namespace tw
