@@ -17,7 +17,7 @@
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
-#include "core/yes_no.h"
+#include "core/questions.h"
 #include "logon/tarnwave.h"
 #include "mail/mail.h"
 #include "platform/board_files.h"

@@ -11,7 +11,7 @@
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
-#include "core/yes_no.h"
+#include "core/questions.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/session.h"
-#include "core/yes_no.h"
+#include "core/questions.h"
 
 namespace tw::posthall {
 

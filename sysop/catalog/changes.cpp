@@ -10,7 +10,7 @@
 #include "core/text_util.h"
 #include "core/timekeeping.h"
 #include "core/xfer_listing.h"
-#include "core/yes_no.h"
+#include "core/questions.h"
 #include "platform/board_files.h"
 #include "sysop/catalog/catalog.h"
 

@@ -9,7 +9,7 @@
 #include "core/input.h"
 #include "core/output.h"
 #include "core/text_util.h"
-#include "core/yes_no.h"
+#include "core/questions.h"
 #include "sysop/roster/roster.h"
 
 namespace tw {
