@@ -60,11 +60,7 @@ void run_transfer_editor(Session& s) {
   for (;;) {
     show_menu_prompt(s, {.name = "XFILE EDITOR [" + section_title(s, st.current_section) + "] "});
     read_menu_key(s);
-    if (st.sysop_chat) {
-      run_sysop_chat(s);
-      st.sysop_chat = FALSE_FLAG;
-      return;
-    }
+    if (run_requested_chat(s)) return;
     if (st.reply != "?") break;
     st.file_name = board_file(s, "XEM" + st.display_ext);
     show_text_file(s);

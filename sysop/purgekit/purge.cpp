@@ -316,11 +316,7 @@ void run_purge_menu_once(Session& s) {
   for (;;) {
     show_menu_prompt(s, {.name = "Mass Delete/Update MENU "});
     read_menu_key(s);
-    if (st.sysop_chat) {
-      st.sysop_chat = FALSE_FLAG;
-      run_sysop_chat(s);
-      return;
-    }
+    if (run_requested_chat(s)) return;
     if (!st.reply.empty() && st.reply != "?") break;
     show_purge_menu(s);
   }

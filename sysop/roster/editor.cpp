@@ -56,11 +56,7 @@ void run_user_editor_once(Session& s) {
   for (;;) {
     show_menu_prompt(s, {.name = "UFILE EDITOR "});
     read_menu_key(s);
-    if (st.sysop_chat) {
-      st.sysop_chat = FALSE_FLAG;
-      run_sysop_chat(s);
-      return;
-    }
+    if (run_requested_chat(s)) return;
     if (st.reply != "?") break;
     st.file_name = board_file(s, "UEM" + st.display_ext);
     show_text_file(s);
