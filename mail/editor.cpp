@@ -8,10 +8,10 @@
 #include "core/input.h"
 #include "core/menu_prompt.h"
 #include "core/output.h"
+#include "core/questions.h"
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
-#include "core/questions.h"
 
 namespace tw {
 

@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "core/session.h"
 #include "core/questions.h"
+#include "core/session.h"
 
 namespace tw::posthall {
 

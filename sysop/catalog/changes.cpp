@@ -7,10 +7,10 @@
 #include "core/errors.h"
 #include "core/input.h"
 #include "core/output.h"
+#include "core/questions.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
 #include "core/xfer_listing.h"
-#include "core/questions.h"
 #include "platform/board_files.h"
 #include "sysop/catalog/catalog.h"
 

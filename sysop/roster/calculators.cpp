@@ -8,8 +8,8 @@
 #include "core/config_items.h"
 #include "core/input.h"
 #include "core/output.h"
-#include "core/text_util.h"
 #include "core/questions.h"
+#include "core/text_util.h"
 #include "sysop/roster/roster.h"
 
 namespace tw {
