@@ -247,8 +247,9 @@ int centre_pad_for(std::size_t length) {
   return static_cast<int>((80 - length + 1) / 2);
 }
 
-void show_status_line(Session& s) {
-  local_write(s, Text(ESC_BRACKET) + "s" + ESC_BRACKET + "1;1H" + ESC_BRACKET + "0;30;47m");
+CallerBar draw_caller_bar(Session& s, const Text& row, std::size_t width, const Text& after) {
+  const Text at = Text(ESC_BRACKET) + row + ";1H";
+  local_write(s, Text(ESC_BRACKET) + "s" + at + ESC_BRACKET + "0;30;47m");
   refresh_date_text(s);
   auto& st = s.st;
   if (st.caller_name.empty()) st.caller_name = "Unknown";
@@ -258,12 +259,18 @@ void show_status_line(Session& s) {
   Text line = screen_safe_text(st.caller_name + " : " + st.caller_lines[3] + ", " + st.caller_lines[4] + " : " +
                                phone + " : " + st.today);
   if (st.chat_requested) line = "!CHAT! " + line;
-  Text pad(static_cast<std::size_t>(centre_pad_for(line.size())), ' ');
-  line = (pad + line + pad).substr(0, 80);
-  st.scratch_text = line;
-  st.work_text = pad;
-  local_write(s, Text(ESC_BRACKET) + "1;1H" + line + BRIGHT_CYAN + ESC_BRACKET + "u");
+  CallerBar bar;
+  bar.pad = Text(static_cast<std::size_t>(centre_pad_for(line.size())), ' ');
+  bar.line = (bar.pad + line + bar.pad).substr(0, width);
+  local_write(s, at + bar.line + after + ESC_BRACKET + "u");
   st.status_line_shown = TRUE_FLAG;
+  return bar;
+}
+
+void show_status_line(Session& s) {
+  const CallerBar bar = draw_caller_bar(s, "1", 80, BRIGHT_CYAN);
+  s.st.scratch_text = bar.line;
+  s.st.work_text = bar.pad;
 }
 
 void show_online_clock(Session& s) {

@@ -30,6 +30,16 @@ class LineBatch {
 void wait_for_uart(Session& s);
 void clear_screen(Session& s);
 void show_status_line(Session& s);   // leaves the line in scratch_text, the pad in work_text
+// The caller's bar on the local screen, as the status line (row 1, 80
+// columns) and a download's bar near the foot draw it: name, city and
+// state, phone and date ("!CHAT! " in front once the caller has paged),
+// black on white, centred on row `row` and cut to `width` columns, then
+// the colour `after`; the cursor is put back. Marks the status line shown.
+struct CallerBar {
+  Text line;  // as drawn
+  Text pad;   // the blanks on each side
+};
+CallerBar draw_caller_bar(Session& s, const Text& row, std::size_t width, const Text& after);
 void show_online_clock(Session& s);
 void compute_centre_indent(Session& s);  // from scratch_text into centre_pad
 void show_abort_hint(Session& s);

@@ -281,8 +281,10 @@ void handle_sysop_key(Session& s, int scan) {
 
 bool run_requested_chat(Session& s) {
   if (!s.st.sysop_chat) return false;
-  run_sysop_chat(s);
+  // Taken up as the chat starts: a chat left for the sysop menu (F3) is
+  // not asked for again at the next program's prompt.
   s.st.sysop_chat = FALSE_FLAG;
+  run_sysop_chat(s);
   return true;
 }
 

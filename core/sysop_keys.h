@@ -18,8 +18,8 @@ constexpr int SCAN_F9 = 67;
 void handle_sysop_key(Session& s, int scan);
 void run_sysop_chat(Session& s);
 // At a menu prompt: the chat the sysop asked for with F1 during one-key
-// input (sysop_chat), which it clears. true when a chat ran; the key read
-// is then no choice.
+// input (sysop_chat), which it clears as the chat starts. true when a chat
+// ran; the key read is then no choice.
 bool run_requested_chat(Session& s);
 void change_caller_access(Session& s);
 void show_access_denied(Session& s);

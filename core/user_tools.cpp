@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/input.h"
 #include "core/output.h"
+#include "core/questions.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
 #include "platform/board_files.h"
@@ -119,15 +120,11 @@ void show_level_searched(Session& s, const Text& word, long level) {
 }
 
 bool ask_match_text(Session& s, Text& text) {
-  auto& st = s.st;
-  print_text(s, st.crlf);
-  print_search_prompt(s, "Enter Match ");
-  st.capitalise_words = TRUE_FLAG;
-  read_input_line(s);
   // Blanks alone would take every full name: no text at all.
-  if (blank(st.reply)) return false;
-  text = upper_case_text(st.reply);
-  print_line(s, st.crlf);
+  const auto typed = ask_match_text(s, MatchBlanks::AreNoText);
+  if (!typed) return false;
+  text = *typed;
+  print_line(s, s.st.crlf);
   return true;
 }
 

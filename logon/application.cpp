@@ -12,6 +12,7 @@
 #include "core/input.h"
 #include "core/output.h"
 #include "core/program.h"
+#include "core/questions.h"
 #include "core/records.h"
 #include "core/stats.h"
 #include "core/sysop_keys.h"
@@ -26,13 +27,6 @@ namespace tw {
 namespace {
 
 constexpr std::array<int, 10> kFormFields{1, 2, 3, 4, 5, 6, 7, 8, 23, 24};
-
-bool ask_yes(Session& s, const Text& question) {
-  print_text(s, question + s.st.yes_no_suffix);
-  s.st.default_yes = TRUE_FLAG;
-  read_yes_no_abort(s);
-  return s.st.answer_yes != 0;
-}
 
 Text centred(const Text& text) { return Text(static_cast<std::size_t>(centre_pad_for(text.size())), ' '); }
 
@@ -180,8 +174,8 @@ UserRecord new_user_record(Session& s, const Text& stored_password) {
 }  // namespace
 
 void run_new_user_application(Session& s, Tarnwave& tw) {
-  if (!ask_yes(s, s.st.crlf + colour(s, 5) + "Wanna Sign Up")) {
-    if (ask_yes(s, s.st.crlf + colour(s, 7) + "Try to log on again")) {
+  if (!ask_yes_no(s, s.st.crlf + colour(s, 5) + "Wanna Sign Up" + s.st.yes_no_suffix, true)) {
+    if (ask_yes_no(s, s.st.crlf + colour(s, 7) + "Try to log on again" + s.st.yes_no_suffix, true)) {
       tw.logon_tries = 0;
       return;
     }
@@ -192,7 +186,7 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
   Text stored_password;
   for (;;) {
     s.st.work_record[8].clear();
-    if (!ask_yes(s, s.st.crlf + colour(s, 5) + "Join " + board_name(s.st))) hang_up(s);
+    if (!ask_yes_no(s, s.st.crlf + colour(s, 5) + "Join " + board_name(s.st) + s.st.yes_no_suffix, true)) hang_up(s);
     int empties = 0;
     clear_screen(s);
     const Text title = "Application for " + board_name(s.st);
@@ -208,7 +202,7 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
       print_line(s, colour(s, 2) + s.st.user_field_labels[static_cast<std::size_t>(k)] + colour(s, 3) +
                         (k == 8 ? Text(answer.size(), '_') : answer));
     }
-    if (!ask_yes(s, s.st.crlf + colour(s, 3) + "Is this data correct")) continue;
+    if (!ask_yes_no(s, s.st.crlf + colour(s, 3) + "Is this data correct" + s.st.yes_no_suffix, true)) continue;
 
     print_text(s, s.st.crlf + colour(s, 6) + "Checking for disallowed username... ");
     if (name_is_taken(s, s.st.work_record[1])) {

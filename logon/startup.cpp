@@ -300,30 +300,47 @@ bool modem_reply_accepted(const Text& reply, const Text& command, bool letter_o)
   return result_line(line);
 }
 
-bool reset_modem(Session& s, Tarnwave& tw) {
+namespace {
+
+// One step of the modem dialogue, tried up to five times.
+struct ModemStep {
+  Text heading;             // the step's place and name on the screen
+  Text problem;             // said in red after the fifth failure
+  const Text& command;
+  bool letter_o;            // the letter O answers as well as the digit 0
+  bool wake_modem;          // drop DTR and send CR LF CR LF before each try
+  bool mark_before_escape;  // the six seconds for the reply run from before
+                            // the escape, not from the command
+};
+
+// False after five failed tries; tw.modem_tries holds the failures.
+bool run_modem_step(Session& s, Tarnwave& tw, const ModemStep& step) {
   const Text& E = s.st.esc_bracket;
   tw.modem_tries = 0;
   for (;;) {
-    local_write(s, E + "0;1;36m" + E + "6;27H Modem Reset: ");
+    local_write(s, E + "0;1;36m" + E + step.heading);
     if (tw.modem_tries == 5) {
-      local_write(s, E + "0;1;31mReset problem; check RESET string." + s.st.crlf);
+      local_write(s, E + "0;1;31m" + step.problem + s.st.crlf);
       s.console.beep(800, 200);
-      tw.modem_tries = 0;
       return false;
     }
-    drop_dtr(s);
-    open_modem_port(s);
-    s.line.write(s.st.crlf + s.st.crlf);
+    if (step.wake_modem) {
+      drop_dtr(s);
+      open_modem_port(s);
+      s.line.write(s.st.crlf + s.st.crlf);
+    } else {
+      flush_input(s);
+    }
+    double mark = s.clock.monotonic();
     check_carrier(s);
     if (s.st.carrier_present) send_modem_escape(s, modem_escape_command(s.st));
     wait_seconds(s, 0.5);
     flush_input(s);
-    const double mark = s.clock.monotonic();
-    send_modem_command(s, modem_reset_command(s.st));
+    if (!step.mark_before_escape) mark = s.clock.monotonic();
+    send_modem_command(s, step.command);
     const ModemReply r = read_modem_reply(s, mark);
-    if (!r.timed_out && modem_reply_accepted(r.text, modem_reset_command(s.st), true)) {
+    if (!r.timed_out && modem_reply_accepted(r.text, step.command, step.letter_o)) {
       local_write(s, E + "0;1;33mOK" + Text(20, ' ') + s.st.crlf);
-      tw.modem_tries = 0;
       return true;
     }
     ++tw.modem_tries;
@@ -331,36 +348,38 @@ bool reset_modem(Session& s, Tarnwave& tw) {
   }
 }
 
-bool initialise_modem(Session& s, Tarnwave& tw) {
-  const Text& E = s.st.esc_bracket;
+}  // namespace
+
+bool reset_modem(Session& s, Tarnwave& tw) {
+  const bool ok = run_modem_step(s, tw,
+                                 {.heading = "6;27H Modem Reset: ",
+                                  .problem = "Reset problem; check RESET string.",
+                                  .command = modem_reset_command(s.st),
+                                  .letter_o = true,
+                                  .wake_modem = true,
+                                  .mark_before_escape = false});
   tw.modem_tries = 0;
-  for (;;) {
-    local_write(s, E + "0;1;36m" + E + "7;28HModem Init : ");
-    if (tw.modem_tries == 5) {
-      local_write(s, E + "0;1;31mInit problem; check INIT string." + s.st.crlf);
-      s.console.beep(800, 200);
-      tw.box_row = 1;
-      wait_seconds(s, 3);
-      local_write(s, E + "0;1;36m");
-      return false;
-    }
+  return ok;
+}
+
+bool initialise_modem(Session& s, Tarnwave& tw) {
+  // DTR is not dropped between the tries here.
+  const bool ok = run_modem_step(s, tw,
+                                 {.heading = "7;28HModem Init : ",
+                                  .problem = "Init problem; check INIT string.",
+                                  .command = modem_init_command(s.st),
+                                  .letter_o = false,
+                                  .wake_modem = false,
+                                  .mark_before_escape = true});
+  if (ok) {
+    wait_seconds(s, 1);
     flush_input(s);
-    const double mark = s.clock.monotonic();
-    check_carrier(s);
-    if (s.st.carrier_present) send_modem_escape(s, modem_escape_command(s.st));
-    wait_seconds(s, 0.5);
-    flush_input(s);
-    send_modem_command(s, modem_init_command(s.st));
-    const ModemReply r = read_modem_reply(s, mark);
-    if (!r.timed_out && modem_reply_accepted(r.text, modem_init_command(s.st), false)) {
-      local_write(s, E + "0;1;33mOK" + Text(20, ' ') + s.st.crlf);
-      wait_seconds(s, 1);
-      flush_input(s);
-      return true;
-    }
-    ++tw.modem_tries;
-    local_write(s, E + kRetryRed + number_as_printed(tw.modem_tries) + s.st.crlf);
+  } else {
+    tw.box_row = 1;
+    wait_seconds(s, 3);
+    local_write(s, s.st.esc_bracket + "0;1;36m");
   }
+  return ok;
 }
 
 void run_startup(Session& s, Tarnwave& tw) {

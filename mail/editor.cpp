@@ -6,7 +6,9 @@
 #include "core/display.h"
 #include "core/errors.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
+#include "core/questions.h"
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
@@ -112,13 +114,6 @@ bool ask_line_number(Session& s, const Text& prompt, bool leading_crlf = true) {
   return s.st.bad_answer == 0;
 }
 
-bool ask_yes_default(Session& s, const Text& question) {
-  print_text(s, question + s.st.yes_no_suffix);
-  s.st.default_yes = TRUE_FLAG;
-  read_yes_no_abort(s);
-  return s.st.answer_yes != 0;
-}
-
 void toggle_auto_pause(Session& s) {
   s.st.auto_pause = s.st.auto_pause == 1 ? 0 : 1;
   print_line(s, CRLF + s.st.auto_pause_texts[static_cast<std::size_t>(s.st.auto_pause)]);
@@ -186,9 +181,9 @@ bool keep_unsaved_text(Session& s, int error, const Text& not_saved) {
 
 EditorExit run_editor_commands(Session& s) {
   for (;;) {
-    show_time_left_prefix(s);
+    prepare_menu_prompt(s, TimeCheck::None);
     s.st.next_message_allowed = 0;
-    print_text(s, CRLF + s.st.prompt_prefix + "LINE EDITOR " + colour(s, 6) + prompt_tail(s.st) + " ");
+    print_menu_prompt(s, {.name = "LINE EDITOR "});
     read_menu_key(s);
     s.st.output_aborted = 0;
     if (run_requested_chat(s)) continue;
@@ -275,10 +270,10 @@ void delete_editor_lines(Session& s) {
   if (count > 1) {
     for (int i = first; i <= last; ++i) print_line(s, colour(s, 6) + buffer_line(s, i));
     print_line(s, "");
-    yes = ask_yes_default(s, colour(s, 3) + "DELETE these lines");
+    yes = ask_yes_no(s, colour(s, 3) + "DELETE these lines" + s.st.yes_no_suffix, true);
   } else {
     print_line(s, colour(s, 6) + buffer_line(s, first) + CRLF);
-    yes = ask_yes_default(s, colour(s, 3) + "DELETE this line");
+    yes = ask_yes_no(s, colour(s, 3) + "DELETE this line" + s.st.yes_no_suffix, true);
   }
   if (!yes) return;
   for (int i = first; i <= EDITOR_BUFFER_LINES; ++i)
@@ -318,7 +313,7 @@ void insert_editor_lines(Session& s) {
   int at = s.st.loop_index;
   if (!buffer_line(s, EDITOR_BUFFER_LINES).empty()) return;
   print_line(s, CRLF + (at > 1 ? buffer_line(s, at - 1) : Text()) + CRLF + CRLF + buffer_line(s, at) + CRLF);
-  if (!ask_yes_default(s, colour(s, 3) + "INSERT line(s) BETWEEN these lines")) return;
+  if (!ask_yes_no(s, colour(s, 3) + "INSERT line(s) BETWEEN these lines" + s.st.yes_no_suffix, true)) return;
   print_line(s, "");
   bool inserted = false;
   for (;;) {

@@ -16,6 +16,9 @@ namespace tw {
 
 constexpr int MAIL_FULL_COUNT = 45;        // a count this high archives the mailbox
 constexpr int MAILBOX_TABLE_LETTERS = 49;  // the mailbox tables hold at most this many
+// The longest subject a letter or a post is typed with (a reply's
+// reference is added to a post's after it).
+constexpr int SUBJECT_MAX = 38;
 
 // ---- Letters and counting ----
 

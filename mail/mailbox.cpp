@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/hangup.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
@@ -142,11 +143,9 @@ void run_mailbox_prompt(Session& s, MailboxView& v) {
     } else {
       print_line(s, CRLF);
     }
-    end_call_if_time_is_up(s);
-    show_time_left_prefix(s);
+    prepare_menu_prompt(s, TimeCheck::BeforeTag);
     check_page_break(s);
-    print_text(s, CRLF + st.prompt_prefix + colour(s, 3) + "E" + colour(s, 12) + "mail " + colour(s, 6) +
-                      prompt_tail(st) + " ");
+    print_menu_prompt(s, {.name = colour(s, 3) + "E" + colour(s, 12) + "mail "});
     if (st.mailbox_count > 9) {
       st.upper_case = TRUE_FLAG;
       read_input_line(s);

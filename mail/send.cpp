@@ -189,7 +189,7 @@ void send_email(Session& s) {
     st.show_default = 1;
     st.force_upper = FALSE_FLAG;
     st.capitalise_words = TRUE_FLAG;
-    st.input_max = 38;
+    st.input_max = SUBJECT_MAX;
     read_input_line(s);
     if (st.reply.size() < 2) return;
     st.mail_subject = st.reply;

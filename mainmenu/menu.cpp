@@ -4,6 +4,7 @@
 #include "core/display.h"
 #include "core/hangup.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/program.h"
 #include "core/sysop_keys.h"
@@ -95,9 +96,7 @@ void run_main_menu_once(Session& s, MainMenu& m) {
   auto& st = s.st;
   main_menu_loop_top(s);
   for (;;) {
-    end_call_if_time_is_up(s);
-    show_time_left_prefix(s);
-    print_text(s, st.crlf + st.prompt_prefix + "MAIN MENU " + colour(s, 6) + prompt_tail(st) + " ");
+    show_menu_prompt(s, {.name = "MAIN MENU ", .time_check = TimeCheck::BeforeTag});
     read_menu_key(s);
     if (run_requested_chat(s)) return;
     const Text key = st.reply;

@@ -6,6 +6,7 @@
 #include "core/hangup.h"
 #include "core/input.h"
 #include "core/output.h"
+#include "core/questions.h"
 #include "core/records.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
@@ -58,13 +59,10 @@ Step ask_date(Session& s, UserSearch& search) {
 }
 
 Step ask_name(Session& s, UserSearch& search) {
-  auto& st = s.st;
-  print_text(s, st.crlf);
-  prompt(s, "Enter Match ");
-  st.capitalise_words = TRUE_FLAG;
-  read_input_line(s);
-  if (st.reply.empty()) return Step::Leave;
-  search.text = upper_case_text(st.reply);
+  // Blanks are a text here: the listing changes nothing.
+  const auto typed = ask_match_text(s, MatchBlanks::AreText);
+  if (!typed) return Step::Leave;
+  search.text = *typed;
   print_line(s, "");
   return Step::List;
 }

@@ -24,13 +24,6 @@ int base_of_key(const Text& key) {
   return key[0] == '0' ? PRIVATE_BASE : key[0] - '0';
 }
 
-bool ask_yes_no(Session& s, const Text& question, bool default_yes) {
-  print_text(s, question);
-  s.st.default_yes = default_yes ? TRUE_FLAG : FALSE_FLAG;
-  read_yes_no_abort(s);
-  return s.st.answer_yes != 0;
-}
-
 void read_name_field(Session& s, const Text& pretyped, int max) {
   s.st.input_default = pretyped;
   s.st.show_default = 1;

@@ -4,6 +4,7 @@
 #include "core/control.h"
 #include "core/hangup.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/stats.h"
 #include "core/sysop_keys.h"
@@ -193,10 +194,8 @@ void message_menu_top(Session& s, MessageArea& m) {
 void run_message_menu(Session& s, MessageArea& m) {
   auto& st = s.st;
   for (;;) {
-    end_call_if_time_is_up(s);
-    show_time_left_prefix(s);
-    print_text(s, st.crlf + st.prompt_prefix + current_base_name(s) + " [" + plain_number(st.current_base) + "] " +
-                      colour(s, 6) + prompt_tail(st) + " ");
+    show_menu_prompt(s, {.name = current_base_name(s) + " [" + plain_number(st.current_base) + "] ",
+                         .time_check = TimeCheck::BeforeTag});
     st.new_only = FALSE_FLAG;
     st.next_message_allowed = FALSE_FLAG;
     read_menu_key(s);

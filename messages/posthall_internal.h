@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "core/questions.h"
 #include "core/session.h"
 
 namespace tw::posthall {
@@ -14,9 +15,6 @@ Text base_key(int base);
 // The base a menu key names (0 for none).
 int base_of_key(const Text& key);
 
-// Prints `question` without line end and reads Y, N or A with the given
-// default. True for Yes.
-bool ask_yes_no(Session& s, const Text& question, bool default_yes);
 // A line with `pretyped` already typed: at most `max` characters, capitals
 // at the word starts, the name characters refused.
 void read_name_field(Session& s, const Text& pretyped, int max);

@@ -9,6 +9,7 @@
 #include "core/text_util.h"
 #include "core/timekeeping.h"
 #include "mail/editor.h"
+#include "mail/mail.h"
 #include "messages/posthall.h"
 #include "messages/posthall_internal.h"
 #include "platform/board_files.h"
@@ -20,7 +21,6 @@ using namespace posthall;
 namespace {
 
 constexpr int NAME_FIELD_MAX = 25;
-constexpr int SUBJECT_MAX = 38;
 constexpr const char* CRLF = "\r\n";
 
 const Text& label(const Session& s, int k) { return s.st.header_labels[static_cast<std::size_t>(k)]; }

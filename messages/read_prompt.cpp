@@ -4,6 +4,7 @@
 #include "core/config_items.h"
 #include "core/hangup.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/records.h"
 #include "core/sysop_keys.h"
@@ -68,9 +69,7 @@ ReadStep run_read_prompt(Session& s, MessageArea& m) {
     st.line_count = 0;
     st.next_message_allowed = FALSE_FLAG;
     flush_input(s);
-    show_time_left_prefix(s);
-    end_call_if_time_is_up(s);
-    print_text(s, st.crlf + st.prompt_prefix + "MESSAGE READ " + colour(s, 6) + prompt_tail(st) + " ");
+    show_menu_prompt(s, {.name = "MESSAGE READ ", .time_check = TimeCheck::AfterTag});
     read_menu_key(s);
     if (run_requested_chat(s)) continue;
     const Text key = st.reply;

@@ -7,6 +7,7 @@
 #include "core/display.h"
 #include "core/hangup.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/program.h"
 #include "core/records.h"
@@ -187,8 +188,7 @@ void transfer_section(Session& s) {
   }
   show_sections(s);
   for (;;) {
-    end_call_if_time_is_up(s);
-    show_time_left_prefix(s);
+    prepare_menu_prompt(s, TimeCheck::BeforeTag);
     print_text(s, colour(s, 2) + "Transfer section " + colour(s, 6) + prompt_tail(s.st) + " ");
     read_menu_key(s);
     if (sysop_key_at_prompt(s)) continue;

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/hangup.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/program.h"
 #include "core/records.h"
@@ -170,10 +171,7 @@ void run_text_menu_once(Session& s, TextMenu& m) {
   st.line_count = 0;
   st.next_message_allowed = 0;
   flush_input(s);
-  show_time_left_prefix(s);
-  end_call_if_time_is_up(s);
-  show_time_left_prefix(s);
-  print_text(s, st.prompt_prefix + "Select File By Letter " + colour(s, 6) + prompt_tail(st) + " ");
+  show_menu_prompt(s, {.name = "Select File By Letter ", .time_check = TimeCheck::AroundTag, .new_line = false});
   const bool sysop_key = read_noting_sysop_keys(s, read_menu_key);
 
   if (run_requested_chat(s)) return;

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/hangup.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/records.h"
 #include "core/sysop_keys.h"
@@ -133,9 +134,7 @@ void run_text_prompt(Session& s) {
 
 void run_text_prompt_once(Session& s) {
   auto& st = s.st;
-  end_call_if_time_is_up(s);
-  show_time_left_prefix(s);
-  print_text(s, st.crlf + st.prompt_prefix + "TEXT MENU " + colour(s, 6) + prompt_tail(st) + " ");
+  show_menu_prompt(s, {.name = "TEXT MENU ", .time_check = TimeCheck::BeforeTag});
 
   // No extension can be typed: the full stop joins the refused
   // characters for this one input, whatever way the input is left.

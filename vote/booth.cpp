@@ -6,6 +6,7 @@
 #include "core/display.h"
 #include "core/hangup.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/modem.h"
 #include "core/output.h"
 #include "core/program.h"
@@ -80,10 +81,9 @@ void run_booth_once(Session& s, Booth& b) {
   auto& st = s.st;
   booth_loop_top(s, b);
   for (;;) {
-    end_call_if_time_is_up(s);
-    show_time_left_prefix(s);
+    prepare_menu_prompt(s, TimeCheck::BeforeTag);
     flush_input(s);
-    print_text(s, st.crlf + st.prompt_prefix + "VOTING BOOTH " + colour(s, 6) + prompt_tail(st) + " ");
+    print_menu_prompt(s, {.name = "VOTING BOOTH "});
     read_menu_key(s);
     if (!st.local_session) st.key_timeout = REMOTE_KEY_TIMEOUT;
     if (run_requested_chat(s)) return;

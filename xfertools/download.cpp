@@ -57,21 +57,6 @@ bool send_with_driver(Session& s, const Text& file) {
   return send_with_protocol_driver(s, file) >= 0;
 }
 
-// GSZ's caller bar on the local screen, on row `row`.
-void draw_caller_bar(Session& s, const Text& row) {
-  auto& st = s.st;
-  local_write(s, st.esc_bracket + "s" + st.esc_bracket + row + ";1H" + st.esc_bracket + "0;30;47m");
-  refresh_date_text(s);
-  if (st.caller_name.empty()) st.caller_name = "Unknown";
-  const Text phone = st.caller_lines[6].empty() ? st.caller_lines[7] : st.caller_lines[6] + "-" + st.caller_lines[7];
-  Text text = st.caller_name + " : " + st.caller_lines[3] + ", " + st.caller_lines[4] + " : " + phone + " : " + st.today;
-  if (st.chat_requested) text = "!CHAT! " + text;
-  const Text pad(static_cast<std::size_t>(centre_pad_for(text.size())), ' ');
-  local_write(s, st.esc_bracket + row + ";1H" + (pad + text + pad).substr(0, BAR_WIDTH) + st.esc_bracket +
-                     "0;1;37;40m" + st.esc_bracket + "u");
-  st.status_line_shown = TRUE_FLAG;
-}
-
 void reread_line_speed(Session& s) {
   auto lines = files::read_lines(board_file(s, "BAUD.DAT"));
   // Without BAUD.DAT the speed the call began with stands.
@@ -107,7 +92,7 @@ Next download_member(Session& s, ArcPeek& a) {
   const Text kind = protocol_driver(st).substr(0, 3);
   const Text bar_row = plain_number(text_value(screen_lines_setting(st)) - 1);
   if (kind == "DSZ") local_write(s, st.esc_bracket + "16;1H");
-  if (kind == "GSZ") draw_caller_bar(s, bar_row);
+  if (kind == "GSZ") draw_caller_bar(s, bar_row, BAR_WIDTH, st.esc_bracket + "0;1;37;40m");
   wait_seconds(s, 2);
 
   // A driver that did not run, or ran and wrote nothing, reported nothing:

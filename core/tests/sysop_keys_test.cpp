@@ -108,6 +108,23 @@ TEST_F(SysopKeyTest, F1AtAOneKeyPromptLeavesTheChatPending) {
   EXPECT_EQ(0, s.st.chat_active);
 }
 
+// The chat asked for with F1 is taken up when it starts: left by F3 for
+// the sysop menu, it is not started again at the next program's prompt.
+TEST_F(SysopKeyTest, AChatAskedForAtAPromptIsTakenUpOnceHoweverItEnds) {
+  put("SYSOP.EXE", "");
+  chat_log_switch(s.st) = "NO";
+  for (int end : {SCAN_F2, SCAN_F3}) {
+    SCOPED_TRACE(end);
+    s.st.sysop_chat = TRUE_FLAG;
+    caller_types("hello sysop\r");
+    sysop_presses(end);
+    const Outcome o = run_to_end([&] { EXPECT_TRUE(run_requested_chat(s)); });
+    EXPECT_EQ(end == SCAN_F3, o.kept("SYSOP")) << o.program;
+    EXPECT_EQ(FALSE_FLAG, s.st.sysop_chat);
+    EXPECT_FALSE(run_requested_chat(s));
+  }
+}
+
 TEST_F(SysopKeyTest, F2OutsideAChatDoesNothing) {
   clock.advance(600);
   const int limit = s.st.time_limit;

@@ -46,12 +46,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"at&f0\r", "AT&F0|~~ATZ|", true, false},  // the echo in any case
                       ReplyCase{"", "ATZ|", true, false}));
 
-// A modem on the fake line: it answers each command when its CR arrives.
+// A modem on the fake line: it answers each command `delay` seconds after
+// its CR arrives (by the clock below).
 class ScriptedModem : public FakeSerialLine {
  public:
   std::string reset_reply, init_reply;
   bool echo = false;
+  double delay = 0;
+  const FakeClock* clock = nullptr;
   std::string command;
+  std::vector<std::pair<double, std::string>> due;  // replies on their way
+  void deliver() {
+    for (auto it = due.begin(); it != due.end();) {
+      if (it->first > clock->mono) {
+        ++it;
+        continue;
+      }
+      type(it->second);
+      it = due.erase(it);
+    }
+  }
+  void answer(const std::string& reply) {
+    if (delay == 0) type(reply);
+    else due.emplace_back(clock->mono + delay, reply);
+  }
   void write(std::string_view bytes) override {
     FakeSerialLine::write(bytes);
     for (char c : bytes) {
@@ -61,8 +79,8 @@ class ScriptedModem : public FakeSerialLine {
         continue;
       }
       if (echo) type(command + "\r");
-      if (command.starts_with("ATZ")) type(reset_reply);
-      if (command.starts_with("ATE0")) type(init_reply);
+      if (command.starts_with("ATZ")) answer(reset_reply);
+      if (command.starts_with("ATE0")) answer(init_reply);
       command.clear();
     }
   }
@@ -76,23 +94,57 @@ struct DialogueCase {
   bool reset_ok, init_ok;
 };
 
-class ModemDialogue : public ::testing::TestWithParam<DialogueCase> {
+// The fake clock, handing the modem's late replies over as time passes.
+class ModemClock : public FakeClock {
+ public:
+  ScriptedModem* modem = nullptr;
+  void sleep(double seconds) override {
+    FakeClock::sleep(seconds);
+    modem->deliver();
+  }
+  void wait_readable(std::span<const int> fds, double timeout) override {
+    FakeClock::wait_readable(fds, timeout);
+    modem->deliver();
+  }
+};
+
+class ModemSteps : public ::testing::Test {
  protected:
-  FakeClock clock;
+  ModemClock clock;
   FakeConsole console;
   ScriptedModem modem;
   Session s{clock, console, modem};
   Tarnwave tw;
+  ModemSteps() {
+    clock.modem = &modem;
+    modem.clock = &clock;
+    assign_first_values(s.st);
+    s.st.port_number = 1;
+    s.st.carrier_bits = MSR_DCD;
+    modem.status = MSR_DSR | MSR_CTS;  // no caller on line
+    modem_reset_command(s.st) = "ATZ|";
+    modem_init_command(s.st) = "ATE0V0Q0S0=0|";
+  }
 };
+
+// The six seconds a reply may take run from the reset command itself, but
+// from before the escape for the initialisation: with a carrier (the
+// escape and its guard pauses first), a modem three seconds slow passes
+// the reset and fails the initialisation.
+TEST_F(ModemSteps, EachStepTimesItsReplyFromItsOwnMark) {
+  modem.status = MSR_DCD | MSR_DSR | MSR_CTS;
+  modem.reset_reply = "0\r";
+  modem.init_reply = "0\r";
+  modem.delay = 3;
+  EXPECT_TRUE(reset_modem(s, tw));
+  EXPECT_FALSE(initialise_modem(s, tw));
+  EXPECT_EQ(5, testing::occurrences(console.output, "Failed. Retry #"));
+}
+
+class ModemDialogue : public ModemSteps, public ::testing::WithParamInterface<DialogueCase> {};
 
 TEST_P(ModemDialogue, ResetThenInitialisation) {
   const DialogueCase& c = GetParam();
-  assign_first_values(s.st);
-  s.st.port_number = 1;
-  s.st.carrier_bits = MSR_DCD;
-  modem.status = MSR_DSR | MSR_CTS;  // no caller on line
-  modem_reset_command(s.st) = "ATZ|";
-  modem_init_command(s.st) = "ATE0V0Q0S0=0|";
   modem.reset_reply = c.reset_reply;
   modem.init_reply = c.init_reply;
   modem.echo = c.echo;

@@ -131,6 +131,13 @@ TEST_F(Sending, CorrectQuestionOnlyWithTransferAccess) {
   EXPECT_TRUE(fs::exists(letter_path(2, 1)));
 }
 
+TEST_F(Sending, TheSubjectStopsAtItsLimit) {
+  s.st.transfer_access = 0;
+  const std::string typed = "1234567890123456789012345678901234567890123";
+  send("Mary Jones\r" + typed + "\rx\r\rS");
+  EXPECT_NE(read(letter_path(2, 1)).find("Subj: " + typed.substr(0, 38) + "\r\n"), std::string::npos);
+}
+
 struct SubjectCase {
   const char* what;
   std::function<void(Session&)> setup;

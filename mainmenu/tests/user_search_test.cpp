@@ -60,6 +60,14 @@ TEST_F(UserSearchTest, NameAddressAndCityEachCount) {
   EXPECT_NE(saw().find("\r\n     Total Matches = 3\r\n"), std::string::npos) << saw();
 }
 
+// A caller's search changes nothing: a blank is a text like any other
+// (the sysop tools, which act on what they find, take it as none).
+TEST_F(UserSearchTest, ABlankIsSearchedForLikeAnyText) {
+  members({{"John Smith"}, {"Cher", "Dayton", "15 Mar 92", "Main"}});
+  EXPECT_EQ(search({"N", " \r"}).kind, Outcome::Returned);
+  EXPECT_EQ(listed(), (Names{"John Smith", "John Smith"}));
+}
+
 struct DateCase {
   const char* name;
   const char* when;

@@ -112,6 +112,13 @@ TEST_F(Posting, AbandonedPostsLeaveNothingBehind) {
   }
 }
 
+// A post's subject stops where a letter's does.
+TEST_F(Posting, TheSubjectStopsAtTheLettersLimit) {
+  const std::string typed = "1234567890123456789012345678901234567890123";
+  post("\r" + typed + "\rY" "Hi\r\rS");
+  EXPECT_NE(read(msg(1, 1)).find("Subj: " + typed.substr(0, 38) + "\r\n"), std::string::npos);
+}
+
 TEST_F(Posting, NoAtCorrectStartsANewPostOver) {
   post("\rFirst\rN" "\x18Mary\r\x18Second\rY" "Hi\r\rS");
   EXPECT_EQ(count_shown("Post General Message"), 2u);

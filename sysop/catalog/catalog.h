@@ -78,7 +78,5 @@ void rebuild_section_listing(Session& s);
 const Text& section_title(const Session& s, int section);
 // Back to the sysop menu when SYSOP is there; else the invalid-command text.
 void hand_back_to_sysop(Session& s);
-// Asks a yes/no/abort question with Yes as the default; true for Yes.
-bool confirmed(Session& s, const Text& question);
 
 }  // namespace tw

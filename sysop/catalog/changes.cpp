@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/input.h"
 #include "core/output.h"
+#include "core/questions.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
 #include "core/xfer_listing.h"
@@ -162,7 +163,7 @@ void add_transfer_record(Session& s) {
       before.put_back(s);
       return;
     }
-    confirmed(s, st.correct_prompt);
+    ask_yes_no(s, st.correct_prompt, true);
     if (st.answer_no) continue;
     if (!st.answer_yes) {
       before.put_back(s);
@@ -195,7 +196,8 @@ void edit_transfer_record(Session& s) {
     const Text old_description = line(s, 6);
     Entry entry = Entry::Complete;
     if (upload_mark(old_description) == UploadMark::UPLOAD_HELD &&
-        confirmed(s, st.crlf + colour(s, 2) + "Remove Private Flag and Credit User's UL Bytes?" + st.yes_no_suffix)) {
+        ask_yes_no(s, st.crlf + colour(s, 2) + "Remove Private Flag and Credit User's UL Bytes?" + st.yes_no_suffix,
+                   true)) {
       line(s, 6) = old_description.substr(1);
       release = true;
     } else {
@@ -208,7 +210,7 @@ void edit_transfer_record(Session& s) {
       }
     }
     if (entry == Entry::Complete) show_current_lines(s);
-    confirmed(s, st.correct_prompt);
+    ask_yes_no(s, st.correct_prompt, true);
     if (st.answer_no) {
       if (release) line(s, 6) = old_description;
       continue;
@@ -282,7 +284,7 @@ void delete_transfer_record(Session& s) {
   }
   if (refuse_hidden_upload(s)) return;
   const Text name = line(s, 1);
-  if (!confirmed(s, st.crlf + colour(s, 2) + "Delete " + screen_safe_text(name) + "'s Xferfile" + st.yes_no_suffix)) return;
+  if (!ask_yes_no(s, st.crlf + colour(s, 2) + "Delete " + screen_safe_text(name) + "'s Xferfile" + st.yes_no_suffix, true)) return;
   print_text(s, st.crlf + colour(s, 1) + "Deleting Xferfile #" + number_as_printed(st.loop_index));
   {
     files::RecordFile f = open_xfer_file(s);
@@ -298,7 +300,7 @@ void delete_transfer_record(Session& s) {
   // The deleted record is nothing to edit or move any more, and neither is
   // the listing's own record that a rebuild leaves current.
   clear_current_record(s);
-  if (!confirmed(s, st.crlf_twice + colour(s, 3) + "Delete " + screen_safe_text(name) + "'s diskfile" + st.yes_no_suffix)) return;
+  if (!ask_yes_no(s, st.crlf_twice + colour(s, 3) + "Delete " + screen_safe_text(name) + "'s diskfile" + st.yes_no_suffix, true)) return;
   const std::string path = section_file(s, st.current_section, name);
   if (!path.empty()) {
     const int error = files::remove_file(path);

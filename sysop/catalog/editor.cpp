@@ -6,6 +6,7 @@
 #include "core/display.h"
 #include "core/errors.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/program.h"
 #include "core/section_listing.h"
@@ -57,15 +58,9 @@ void run_transfer_editor(Session& s) {
   // The section left in the session by an earlier run is checked again.
   if (!transfer_section_open(s, st.current_section)) choose_transfer_section(s);
   for (;;) {
-    show_time_left_prefix(s);
-    print_text(s, st.crlf + st.prompt_prefix + "XFILE EDITOR [" + section_title(s, st.current_section) + "] " +
-                      colour(s, 6) + prompt_tail(st) + " ");
+    show_menu_prompt(s, {.name = "XFILE EDITOR [" + section_title(s, st.current_section) + "] "});
     read_menu_key(s);
-    if (st.sysop_chat) {
-      run_sysop_chat(s);
-      st.sysop_chat = FALSE_FLAG;
-      return;
-    }
+    if (run_requested_chat(s)) return;
     if (st.reply != "?") break;
     st.file_name = board_file(s, "XEM" + st.display_ext);
     show_text_file(s);
@@ -245,13 +240,6 @@ const Text& section_title(const Session& s, int section) {
 void hand_back_to_sysop(Session& s) {
   if (program_exists(s, "SYSOP")) hand_over(s, "SYSOP");
   show_invalid_command(s);
-}
-
-bool confirmed(Session& s, const Text& question) {
-  print_text(s, question);
-  s.st.default_yes = TRUE_FLAG;
-  read_yes_no_abort(s);
-  return s.st.answer_yes != 0;
 }
 
 }  // namespace tw

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/input.h"
 #include "core/output.h"
+#include "core/questions.h"
 #include "core/text_util.h"
 #include "core/xfer_listing.h"
 #include "platform/board_files.h"
@@ -92,8 +93,8 @@ void move_transfer_record(Session& s) {
                       " section - nothing moved.");
     return;
   }
-  if (!confirmed(s, st.crlf + colour(s, 3) + "Move from " + section_title(s, source) + " to " +
-                        section_title(s, target) + " section" + st.yes_no_suffix)) {
+  if (!ask_yes_no(s, st.crlf + colour(s, 3) + "Move from " + section_title(s, source) + " to " +
+                        section_title(s, target) + " section" + st.yes_no_suffix, true)) {
     return;
   }
 

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/hangup.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/program.h"
 #include "core/records.h"
@@ -307,14 +308,9 @@ void run_purge_menu(Session& s) {
 void run_purge_menu_once(Session& s) {
   auto& st = s.st;
   for (;;) {
-    show_time_left_prefix(s);
-    print_text(s, st.crlf + st.prompt_prefix + "Mass Delete/Update MENU " + colour(s, 6) + prompt_tail(st) + " ");
+    show_menu_prompt(s, {.name = "Mass Delete/Update MENU "});
     read_menu_key(s);
-    if (st.sysop_chat) {
-      st.sysop_chat = FALSE_FLAG;
-      run_sysop_chat(s);
-      return;
-    }
+    if (run_requested_chat(s)) return;
     if (!st.reply.empty() && st.reply != "?") break;
     show_purge_menu(s);
   }

@@ -8,6 +8,7 @@
 #include "core/config_items.h"
 #include "core/input.h"
 #include "core/output.h"
+#include "core/questions.h"
 #include "core/text_util.h"
 #include "sysop/roster/roster.h"
 
@@ -35,11 +36,7 @@ bool holds_bit(const Session& s, int level, int i) { return level >= 0 && (level
 // One question of a calculator, its default from the present level; true
 // for Yes.
 bool granted(Session& s, const Text& question, bool present) {
-  auto& st = s.st;
-  print_text(s, question + (present ? st.yes_no_suffix : st.no_yes_suffix));
-  st.default_yes = present ? TRUE_FLAG : FALSE_FLAG;
-  read_yes_no_abort(s);
-  return st.answer_yes != 0;
+  return ask_yes_no(s, question + (present ? s.st.yes_no_suffix : s.st.no_yes_suffix), present);
 }
 
 void show_bit(Session& s, const Text& name, bool set, const Text& yes, const Text& no) {

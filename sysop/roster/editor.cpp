@@ -5,6 +5,7 @@
 #include "core/config_items.h"
 #include "core/display.h"
 #include "core/input.h"
+#include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/program.h"
 #include "core/sysop_keys.h"
@@ -55,14 +56,9 @@ void run_user_editor(Session& s) {
 void run_user_editor_once(Session& s) {
   auto& st = s.st;
   for (;;) {
-    show_time_left_prefix(s);
-    print_text(s, st.crlf + st.prompt_prefix + "UFILE EDITOR " + colour(s, 6) + prompt_tail(st) + " ");
+    show_menu_prompt(s, {.name = "UFILE EDITOR "});
     read_menu_key(s);
-    if (st.sysop_chat) {
-      st.sysop_chat = FALSE_FLAG;
-      run_sysop_chat(s);
-      return;
-    }
+    if (run_requested_chat(s)) return;
     if (st.reply != "?") break;
     st.file_name = board_file(s, "UEM" + st.display_ext);
     show_text_file(s);

@@ -166,6 +166,20 @@ TEST_F(ArcpeekDownloadTest, GszDrawsTheCallerBarAndBlanksItAfter) {
   EXPECT_NE(screen.find("\x1b[24;1H\x1b[0;1;37;40m" + std::string(79, ' ') + "\r\n"), std::string::npos);
 }
 
+// The bar's fields come from the caller's record as the file holds them:
+// what would make the sysop's terminal answer or retitle never reaches it.
+TEST_F(ArcpeekDownloadTest, TheCallerBarShowsTheRecordsFieldsSafely) {
+  protocol_driver(s.st) = "GSZ";
+  s.st.caller_lines[3] = "Spring\x1b]0;owned\x07" "field";
+  s.st.caller_lines[7] = "555-1234\x1b[6n";
+  driver_reports(driver_entry('Z', 800, 236));
+  EXPECT_TRUE(extract_a().kept("XFER"));
+  const std::string screen = sysop_saw();
+  EXPECT_EQ(screen.find("\x1b]0;owned"), std::string::npos);
+  EXPECT_EQ(screen.find("\x1b[6n"), std::string::npos);
+  EXPECT_NE(screen.find("John Smith : Springfield, IL : 217-555-1234 : " + s.st.today), std::string::npos);
+}
+
 TEST_F(ArcpeekDownloadTest, TheEstimateSaysMinsAndSecsExceptForOne) {
   struct Case {
     int protocol;
