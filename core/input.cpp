@@ -389,6 +389,34 @@ void read_input_line(Session& s) {
   }
 }
 
+Text ask_line(Session& s, const LineOptions& o) {
+  auto& st = s.st;
+  clear_line_options(st);
+  st.input_max = o.max;
+  if (o.preset) {
+    st.input_default = *o.preset;
+    st.show_default = 1;
+  }
+  st.upper_case = o.upper ? TRUE_FLAG : FALSE_FLAG;
+  st.capitalise_words = o.capitalise ? TRUE_FLAG : FALSE_FLAG;
+  st.quote_to_apostrophe = o.quote_to_apostrophe ? TRUE_FLAG : FALSE_FLAG;
+  st.refused_set = o.refused;
+  st.input_mode = o.mode;
+  struct ClearOptions {
+    SessionState& st;
+    ~ClearOptions() { clear_line_options(st); }
+  } clear{st};
+  read_input_line(s);
+  return st.reply;
+}
+
+std::optional<Text> ask_digits(Session& s, const LineOptions& o) {
+  Text answer = ask_line(s, o);
+  check_digits_only(s);
+  if (s.st.bad_answer) return std::nullopt;
+  return answer;
+}
+
 void read_menu_key(Session& s) {
   s.st.upper_case = TRUE_FLAG;
   s.st.one_key_mode = TRUE_FLAG;
@@ -483,20 +511,13 @@ void check_digits_only(Session& s) {
 }
 
 DateAnswer read_yymmdd_answer(Session& s, const Text& offered, long& date) {
-  auto& st = s.st;
-  st.input_default = offered;
-  st.show_default = TRUE_FLAG;
-  st.upper_case = TRUE_FLAG;
-  st.refused_set = 2;
-  st.input_max = 6;
-  read_input_line(s);
-  check_digits_only(s);
-  if (st.bad_answer) {
-    print_line(s, st.crlf + colour(s, 1) + "YYMMDD numeric format only.");
+  const auto digits = ask_digits(s, {.max = 6, .preset = offered, .upper = true, .refused = REFUSE_FILE_NAME_CHARS});
+  if (!digits) {
+    print_line(s, s.st.crlf + colour(s, 1) + "YYMMDD numeric format only.");
     return DateAnswer::Bad;
   }
-  if (st.reply.size() != 6) return DateAnswer::Short;
-  date = static_cast<long>(text_value(st.reply));
+  if (digits->size() != 6) return DateAnswer::Short;
+  date = static_cast<long>(text_value(*digits));
   return DateAnswer::Date;
 }
 
