@@ -29,7 +29,7 @@ void read_input_line(Session& s);
 // not named is off.
 struct LineOptions {
   int max = 0;                     // input_max: the longest answer, 0 none
-  std::optional<Text> preset;      // already typed when the line starts
+  std::optional<Text> preset{};    // already typed when the line starts
   bool upper = false;              // upper_case
   bool capitalise = false;         // capitalise_words
   bool quote_to_apostrophe = false;
