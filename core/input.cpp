@@ -36,35 +36,22 @@ bool is_sysop_function_key(const Key& k) {
 
 [[noreturn]] void end_call_on_lost_line(Session&) { throw HangUpTransfer(HangUpEntry::ModemHangUp); }
 
-// What a sysop key may change under a prompt: the sysop's own prompts (F7)
-// must not leave their answers or options in the interrupted one.
+// The prompt a sysop key interrupts, kept across the key's own work.
 struct PromptFields {
-  Text reply, input_default;
-  int show_default, default_shown, input_mode, input_max, refused_set, upper_case, capitalise_words,
-      quote_to_apostrophe, default_yes, answer_yes, answer_no, bad_answer;
+#define TW_DECLARE_FIELD(type, name) type name;
+  PROMPT_FIELDS(TW_DECLARE_FIELD)
+#undef TW_DECLARE_FIELD
 
-  explicit PromptFields(const SessionState& st)
-      : reply(st.reply), input_default(st.input_default), show_default(st.show_default),
-        default_shown(st.default_shown), input_mode(st.input_mode), input_max(st.input_max),
-        refused_set(st.refused_set), upper_case(st.upper_case), capitalise_words(st.capitalise_words),
-        quote_to_apostrophe(st.quote_to_apostrophe), default_yes(st.default_yes), answer_yes(st.answer_yes),
-        answer_no(st.answer_no), bad_answer(st.bad_answer) {}
+  explicit PromptFields(const SessionState& st) {
+#define TW_SAVE_FIELD(type, name) name = st.name;
+    PROMPT_FIELDS(TW_SAVE_FIELD)
+#undef TW_SAVE_FIELD
+  }
 
   void restore(SessionState& st) const {
-    st.reply = reply;
-    st.input_default = input_default;
-    st.show_default = show_default;
-    st.default_shown = default_shown;
-    st.input_mode = input_mode;
-    st.input_max = input_max;
-    st.refused_set = refused_set;
-    st.upper_case = upper_case;
-    st.capitalise_words = capitalise_words;
-    st.quote_to_apostrophe = quote_to_apostrophe;
-    st.default_yes = default_yes;
-    st.answer_yes = answer_yes;
-    st.answer_no = answer_no;
-    st.bad_answer = bad_answer;
+#define TW_RESTORE_FIELD(type, name) st.name = name;
+    PROMPT_FIELDS(TW_RESTORE_FIELD)
+#undef TW_RESTORE_FIELD
   }
 };
 
@@ -72,10 +59,10 @@ struct PromptFields {
 void clear_line_options(SessionState& st) {
   st.one_key_mode = FALSE_FLAG;
   st.quote_to_apostrophe = FALSE_FLAG;
-  st.input_mode = 0;
+  st.input_mode = INPUT_PLAIN;
   st.upper_case = FALSE_FLAG;
   st.capitalise_words = FALSE_FLAG;
-  st.refused_set = 0;
+  st.refused_set = REFUSE_NONE;
   st.input_max = 0;
 }
 
@@ -101,13 +88,14 @@ void run_sysop_key(Session& s, int scan) {
 }
 
 bool masked_now(const SessionState& st) {
-  return st.input_mode == 1 || (st.input_mode == 2 && st.reply.find(';') != Text::npos);
+  return st.input_mode == INPUT_MASKED ||
+         (st.input_mode == INPUT_NAME_PASSWORD && st.reply.find(';') != Text::npos);
 }
 
 // How a pre-typed text is shown: masked input shows no secret in clear.
 Text shown_default(const SessionState& st) {
-  if (st.input_mode == 1) return Text(st.reply.size(), '_');
-  if (st.input_mode == 2) {
+  if (st.input_mode == INPUT_MASKED) return Text(st.reply.size(), '_');
+  if (st.input_mode == INPUT_NAME_PASSWORD) {
     std::size_t semi = st.reply.find(';');
     if (semi != Text::npos) return st.reply.substr(0, semi + 1) + Text(st.reply.size() - semi - 1, '_');
   }
@@ -115,7 +103,7 @@ Text shown_default(const SessionState& st) {
 }
 
 bool refused(const SessionState& st, int code) {
-  if (st.refused_set != 1 && st.refused_set != 2) return false;
+  if (st.refused_set != REFUSE_NAME_CHARS && st.refused_set != REFUSE_FILE_NAME_CHARS) return false;
   return st.refused_chars[static_cast<std::size_t>(st.refused_set)].find(static_cast<char>(code)) != Text::npos;
 }
 
@@ -128,7 +116,7 @@ void start_of_line(Session& s) {
   if (st.force_upper) st.upper_case = TRUE_FLAG;
   // A word carried by the wrap goes on only into another line of text: a
   // menu key, a name, a number or a password never starts with it.
-  if (st.show_default == 2 && (st.one_key_mode || st.input_max != 0 || st.input_mode != 0)) {
+  if (st.show_default == 2 && (st.one_key_mode || st.input_max != 0 || st.input_mode != INPUT_PLAIN)) {
     st.input_default = "";
     st.show_default = 0;
   }
@@ -139,8 +127,8 @@ void start_of_line(Session& s) {
     st.default_shown = st.show_default;
     st.show_default = 0;
   }
-  if (st.input_mode == 4) {
-    st.refused_set = 2;
+  if (st.input_mode == INPUT_FILE_NAME) {
+    st.refused_set = REFUSE_FILE_NAME_CHARS;
     st.input_max = 12;
     st.upper_case = TRUE_FLAG;
   }
@@ -213,6 +201,107 @@ bool file_name_key(Session& s, int c) {
   return true;
 }
 
+// What the line input does after a key.
+enum class LineStep {
+  GoesOn,     // the key is not handled yet
+  NextKey,    // the cursor again, then the next key
+  PollAgain,  // the next key, no cursor
+  Restart,    // the line starts afresh (Ctrl-X, ESC)
+  Ended,      // the line is done
+};
+
+// The editing keys: a refused character, BS and DEL, the pre-typed text
+// giving way, Ctrl-C, TAB, Ctrl-L and Ctrl-U, Ctrl-X and ESC. `c` may be
+// changed for what follows (a double quote taken as an apostrophe).
+LineStep editing_key(Session& s, const Key& k, int& c) {
+  auto& st = s.st;
+  if (refused(st, c)) {
+    ring_bell(s);
+    return LineStep::PollAgain;
+  }
+  if (c == KEY_BS || c == KEY_DEL) {
+    if (!st.reply.empty()) {
+      st.reply.pop_back();
+      local_write(s, st.backspace_local);
+      remote_write(s, st.backspace_remote);
+    }
+    if (st.word_length > 0) st.word_length -= 1;
+    st.default_shown = 0;
+    return LineStep::NextKey;
+  }
+  if ((st.default_shown == 1 || st.default_shown == -1) && c != KEY_CR && c != ' ' && c != KEY_CTRL_C) {
+    erase_input_text(s);
+    st.reply = "";
+  }
+  st.default_shown = 0;
+  if (st.quote_to_apostrophe && c == '"') c = '\'';
+  if (c == KEY_CTRL_C) {
+    st.reply = Text(1, static_cast<char>(KEY_CTRL_C));
+    end_of_line(s);
+    return LineStep::Ended;
+  }
+  if (c == KEY_TAB && st.input_max == 0 && st.reply.size() < TAB_LIMIT) {
+    insert_tab(s);
+    return LineStep::PollAgain;
+  }
+  // Ctrl-L and Ctrl-U go on as keys, to be ignored as controls.
+  if (c == KEY_CTRL_L) st.upper_case = st.force_upper = FALSE_FLAG;
+  if (c == KEY_CTRL_U && k.source == KeySource::Local) st.upper_case = st.force_upper = TRUE_FLAG;
+  if (c == KEY_CTRL_X || c == KEY_ESC) {
+    erase_input_text(s);
+    return LineStep::Restart;
+  }
+  return LineStep::GoesOn;
+}
+
+// A key that may become a character of the line: the length limit, the
+// case options, the echo (masked, or under the file-name and dash rules),
+// the one-key answer and the word wrap.
+LineStep accept_character(Session& s, int c) {
+  auto& st = s.st;
+  if (st.input_max != 0 && st.reply.size() >= static_cast<std::size_t>(st.input_max)) {
+    ring_bell(s);
+    return LineStep::PollAgain;
+  }
+  if (st.upper_case) {
+    if (is_lower(c)) c -= 32;
+    st.capitalise_words = FALSE_FLAG;
+  } else if (st.capitalise_words && is_lower(c) && (st.reply.empty() || st.reply.back() == ' ')) {
+    c -= 32;
+  }
+  if (c < 32 || (st.ansi_mode == 0 && c > 126)) return LineStep::PollAgain;
+  const char ch = static_cast<char>(c);
+
+  if (masked_now(st)) {
+    print_text(s, "_");
+  } else {
+    if (st.input_mode == INPUT_FILE_NAME && !file_name_key(s, c)) {
+      ring_bell(s);
+      return LineStep::PollAgain;
+    }
+    if (st.input_mode == INPUT_PHONE_NUMBER && st.reply.size() == 3 && c != '-') {
+      st.reply += '-';
+      print_text(s, "-");
+    }
+    print_text(s, Text(1, ch));
+    if (st.one_key_mode) {
+      st.reply = Text(1, ch);
+      end_of_line(s);
+      return LineStep::Ended;
+    }
+  }
+  st.reply += ch;
+  st.word_length += 1;
+  if (st.word_length > LONGEST_CARRIED_WORD || c == ' ') st.word_length = 0;
+  // Masked input never wraps: the carried word would show in clear.
+  const bool masked_mode = st.input_mode == INPUT_MASKED || st.input_mode == INPUT_NAME_PASSWORD;
+  if (st.reply.size() >= WRAP_COLUMN && !masked_mode) {
+    wrap_line(s);
+    return LineStep::Ended;
+  }
+  return LineStep::NextKey;
+}
+
 }  // namespace
 
 bool poll_keys(Session& s) {
@@ -272,114 +361,60 @@ void check_idle_and_carrier(Session& s) {
 }
 
 void read_input_line(Session& s) {
-  auto& st = s.st;
   show_status_line(s);
-  bool restart = true, prompt = true;
+  LineStep step = LineStep::Restart;
   for (;;) {
-    if (restart) {
-      start_of_line(s);
-      restart = false;
-      prompt = true;
-    }
-    if (prompt) {
-      prompt_for_key(s);
-      prompt = false;
-    }
-    Key k = next_line_key(s);
+    if (step == LineStep::Restart) start_of_line(s);
+    if (step != LineStep::PollAgain) prompt_for_key(s);
+    const Key k = next_line_key(s);
     int c = k.code;
-    st.key_code = c;
+    s.st.key_code = c;
     if (is_shutdown_key(k)) shut_down_program(s);
-
-    if (!st.one_key_mode) {
-      if (refused(st, c)) {
-        ring_bell(s);
-        continue;
+    // A one-key answer knows no editing: BS, Ctrl-C, Ctrl-X and TAB are
+    // ignored as any other control key.
+    step = s.st.one_key_mode ? LineStep::GoesOn : editing_key(s, k, c);
+    if (step == LineStep::GoesOn) {
+      if (is_sysop_function_key(k)) {
+        run_sysop_key(s, k.scan);
+        return;
       }
-      if (c == KEY_BS || c == KEY_DEL) {
-        if (!st.reply.empty()) {
-          st.reply.pop_back();
-          local_write(s, st.backspace_local);
-          remote_write(s, st.backspace_remote);
-        }
-        if (st.word_length > 0) st.word_length -= 1;
-        st.default_shown = 0;
-        prompt = true;
-        continue;
-      }
-      if ((st.default_shown == 1 || st.default_shown == -1) && c != KEY_CR && c != ' ' && c != KEY_CTRL_C) {
-        erase_input_text(s);
-        st.reply = "";
-      }
-      st.default_shown = 0;
-      if (st.quote_to_apostrophe && c == '"') c = '\'';
-      if (c == KEY_CTRL_C) {
-        st.reply = Text(1, static_cast<char>(KEY_CTRL_C));
+      if (k.extended()) c = s.st.key_code = 0;
+      if (c == KEY_CR) {
         end_of_line(s);
         return;
       }
-      if (c == KEY_TAB && st.input_max == 0 && st.reply.size() < TAB_LIMIT) {
-        insert_tab(s);
-        continue;
-      }
-      if (c == KEY_CTRL_L) st.upper_case = st.force_upper = FALSE_FLAG;
-      if (c == KEY_CTRL_U && k.source == KeySource::Local) st.upper_case = st.force_upper = TRUE_FLAG;
-      if (c == KEY_CTRL_X || c == KEY_ESC) {
-        erase_input_text(s);
-        restart = true;
-        continue;
-      }
+      step = accept_character(s, c);
     }
-    if (is_sysop_function_key(k)) {
-      run_sysop_key(s, k.scan);
-      return;
-    }
-    if (k.extended()) c = st.key_code = 0;
-    if (c == KEY_CR) {
-      end_of_line(s);
-      return;
-    }
-    if (st.input_max != 0 && st.reply.size() >= static_cast<std::size_t>(st.input_max)) {
-      ring_bell(s);
-      continue;
-    }
-    if (st.upper_case) {
-      if (is_lower(c)) c -= 32;
-      st.capitalise_words = FALSE_FLAG;
-    } else if (st.capitalise_words && is_lower(c) && (st.reply.empty() || st.reply.back() == ' ')) {
-      c -= 32;
-    }
-    if (c < 32 || (st.ansi_mode == 0 && c > 126)) continue;
-    char ch = static_cast<char>(c);
-
-    if (masked_now(st)) {
-      print_text(s, "_");
-    } else {
-      if (st.input_mode == 4 && !file_name_key(s, c)) {
-        ring_bell(s);
-        continue;
-      }
-      if (st.input_mode == 3 && st.reply.size() == 3 && c != '-') {
-        st.reply += '-';
-        print_text(s, "-");
-      }
-      print_text(s, Text(1, ch));
-      if (st.one_key_mode) {
-        st.reply = Text(1, ch);
-        end_of_line(s);
-        return;
-      }
-    }
-    st.reply += ch;
-    st.word_length += 1;
-    if (st.word_length > LONGEST_CARRIED_WORD || c == ' ') st.word_length = 0;
-    // Masked input never wraps: the carried word would show in clear.
-    bool masked_mode = st.input_mode == 1 || st.input_mode == 2;
-    if (st.reply.size() >= WRAP_COLUMN && !masked_mode) {
-      wrap_line(s);
-      return;
-    }
-    prompt = true;
+    if (step == LineStep::Ended) return;
   }
+}
+
+Text ask_line(Session& s, const LineOptions& o) {
+  auto& st = s.st;
+  clear_line_options(st);
+  st.input_max = o.max;
+  if (o.preset) {
+    st.input_default = *o.preset;
+    st.show_default = 1;
+  }
+  st.upper_case = o.upper ? TRUE_FLAG : FALSE_FLAG;
+  st.capitalise_words = o.capitalise ? TRUE_FLAG : FALSE_FLAG;
+  st.quote_to_apostrophe = o.quote_to_apostrophe ? TRUE_FLAG : FALSE_FLAG;
+  st.refused_set = o.refused;
+  st.input_mode = o.mode;
+  struct ClearOptions {
+    SessionState& st;
+    ~ClearOptions() { clear_line_options(st); }
+  } clear{st};
+  read_input_line(s);
+  return st.reply;
+}
+
+std::optional<Text> ask_digits(Session& s, const LineOptions& o) {
+  Text answer = ask_line(s, o);
+  check_digits_only(s);
+  if (s.st.bad_answer) return std::nullopt;
+  return answer;
 }
 
 void read_menu_key(Session& s) {
@@ -476,20 +511,13 @@ void check_digits_only(Session& s) {
 }
 
 DateAnswer read_yymmdd_answer(Session& s, const Text& offered, long& date) {
-  auto& st = s.st;
-  st.input_default = offered;
-  st.show_default = TRUE_FLAG;
-  st.upper_case = TRUE_FLAG;
-  st.refused_set = 2;
-  st.input_max = 6;
-  read_input_line(s);
-  check_digits_only(s);
-  if (st.bad_answer) {
-    print_line(s, st.crlf + colour(s, 1) + "YYMMDD numeric format only.");
+  const auto digits = ask_digits(s, {.max = 6, .preset = offered, .upper = true, .refused = REFUSE_FILE_NAME_CHARS});
+  if (!digits) {
+    print_line(s, s.st.crlf + colour(s, 1) + "YYMMDD numeric format only.");
     return DateAnswer::Bad;
   }
-  if (st.reply.size() != 6) return DateAnswer::Short;
-  date = static_cast<long>(text_value(st.reply));
+  if (digits->size() != 6) return DateAnswer::Short;
+  date = static_cast<long>(text_value(*digits));
   return DateAnswer::Date;
 }
 

@@ -1,7 +1,9 @@
 // Line and key input from the caller's line and the local keyboard.
 //
 // Options travel in the session state: the caller sets them before
-// read_input_line, which clears them when the line ends. Every key carries
+// read_input_line, which clears them when the line ends. ask_line is the
+// same read with the options written as arguments and the answer
+// returned; new prompts use it. Every key carries
 // its source: the sysop's keys (F1-F10, Alt-F10, Ctrl-U) act only from the
 // local keyboard, and a caller's NUL is just an ignored control byte.
 // A serial character and a local key read in the same poll are both
@@ -21,6 +23,29 @@
 namespace tw {
 
 void read_input_line(Session& s);
+
+// The options of one line input as a caller writes them: the option
+// fields read_input_line takes from the session state, by name. What is
+// not named is off.
+struct LineOptions {
+  int max = 0;                     // input_max: the longest answer, 0 none
+  std::optional<Text> preset{};    // already typed when the line starts
+  bool upper = false;              // upper_case
+  bool capitalise = false;         // capitalise_words
+  bool quote_to_apostrophe = false;
+  RefusedSet refused = REFUSE_NONE;
+  InputMode mode = INPUT_PLAIN;
+};
+
+// A line read with `o` in the option fields, which are cleared however
+// the line ends: a sysop key that ends it early or a lost line included,
+// so no option reaches the next prompt. The answer stays in reply too
+// (Ctrl-C answers character 3). A word carried by the wrap is offered
+// unless a preset takes its place.
+Text ask_line(Session& s, const LineOptions& o = {});
+// ask_line and the digits test (bad_answer set as by check_digits_only):
+// the digits, or nothing for an empty answer or one with anything else.
+std::optional<Text> ask_digits(Session& s, const LineOptions& o = {});
 void read_menu_key(Session& s);
 void erase_input_text(Session& s);
 void read_yes_no_abort(Session& s);

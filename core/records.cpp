@@ -461,6 +461,17 @@ bool password_matches(const Text& typed, const Text& line8) {
   return upper_case_text(typed) == upper_case_text(line8);
 }
 
+LineOptions user_line_input(const SessionState& st, int k) {
+  LineOptions o{.max = st.user_field_max[static_cast<std::size_t>(k)],
+                .upper = k == 4,
+                .capitalise = true,
+                .quote_to_apostrophe = true,
+                .refused = REFUSE_NAME_CHARS};
+  if (k == 7) o.mode = INPUT_PHONE_NUMBER;
+  if (k == 8) o.mode = INPUT_MASKED;
+  return o;
+}
+
 bool has_download_ratio(const SessionState& st) {
   const Text& ratio = st.caller_lines[11];
   return !ratio.empty() && ratio[0] >= '0' && ratio[0] <= '9';

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/input.h"
 #include "core/session.h"
 #include "platform/board_files.h"
 
@@ -43,6 +44,12 @@ struct UserRecord {
   const Text& line(int n) const { return lines[static_cast<std::size_t>(n - 1)]; }
   bool is_free() const { return lines[0].size() < FREE_RECORD_BELOW; }
 };
+
+// How line k of a user record is typed at the sign-up and in the user
+// editor: at most its configured length, words capitalised, a double
+// quote taken as an apostrophe, the name set refused; line 4 in capitals,
+// line 7 a phone number, line 8 (the password) masked.
+LineOptions user_line_input(const SessionState& st, int k);
 
 // The caller's record holds a download ratio (transfer_ratio): its line
 // 11 begins with a digit; any other text ("N/A", "LOCAL") means none.

@@ -44,6 +44,46 @@ constexpr int RIGHT_LONG_EDITOR = 4096;
 constexpr int RIGHT_NO_TIME_LIMIT = 8192;
 constexpr int RIGHT_SYSOP = 16384;
 
+// The values of input_mode: how the line input echoes and checks a line.
+enum InputMode : int {
+  INPUT_PLAIN = 0,
+  INPUT_MASKED = 1,            // every character echoed as "_" (passwords)
+  INPUT_NAME_PASSWORD = 2,     // "_" only after a ";": name;password typed ahead
+  INPUT_PHONE_NUMBER = 3,      // a "-" after the third character
+  INPUT_FILE_NAME = 4,         // 8.3 in capitals, the file-name set refused
+};
+
+// The values of refused_set: which element of refused_chars the line
+// input refuses with the bell.
+enum RefusedSet : int {
+  REFUSE_NONE = 0,
+  REFUSE_NAME_CHARS = 1,
+  REFUSE_FILE_NAME_CHARS = 2,
+};
+
+// The options and results of the prompt on screen, which the sysop's keys
+// leave as they found them: the sysop's own prompts under F7 must not
+// change the caller's. Not among them: key_code (the sysop key's own),
+// force_upper (the sysop's Ctrl-U holds for every later prompt),
+// one_key_mode (F1 at a one-key prompt turns it off, so the chat it asks
+// for is not read a key at a time) and word_length (counted afresh at
+// every line). Part of SESSION_STATE_FIELDS below, in the same X form.
+#define PROMPT_FIELDS(X)                                                     \
+  X(Text, reply)                                                             \
+  X(Text, input_default)                                                     \
+  X(int, show_default)                                                       \
+  X(int, default_shown)                                                      \
+  X(int, input_mode)                                                         \
+  X(int, input_max)                                                          \
+  X(int, refused_set)                                                        \
+  X(int, upper_case)                                                         \
+  X(int, capitalise_words)                                                   \
+  X(int, quote_to_apostrophe)                                                \
+  X(int, default_yes)                                                        \
+  X(int, answer_yes)                                                         \
+  X(int, answer_no)                                                          \
+  X(int, bad_answer)
+
 // X(type, name). Lists are "0..n" in the board's terms, so they hold n+1.
 #define SESSION_STATE_FIELDS(X)                                              \
   /* lists of lines */                                                       \
@@ -183,24 +223,11 @@ constexpr int RIGHT_SYSOP = 16384;
   X(int, carrier_present)                                                    \
   X(int, line_cps)                                                           \
   /* input options and results */                                            \
-  X(Text, reply)                                                             \
+  PROMPT_FIELDS(X)                                                           \
   X(int, key_code)                                                           \
-  X(Text, input_default)                                                     \
-  X(int, show_default)                                                       \
-  X(int, default_shown)                                                      \
-  X(int, input_mode)                                                         \
-  X(int, input_max)                                                          \
-  X(int, refused_set)                                                        \
-  X(int, upper_case)                                                         \
   X(int, force_upper)                                                        \
-  X(int, capitalise_words)                                                   \
-  X(int, quote_to_apostrophe)                                                \
   X(int, one_key_mode)                                                       \
   X(int, word_length)                                                        \
-  X(int, default_yes)                                                        \
-  X(int, answer_yes)                                                         \
-  X(int, answer_no)                                                          \
-  X(int, bad_answer)                                                         \
   /* hand-over, errors and work fields */                                    \
   X(int, entry_code)                                                         \
   X(int, last_error)                                                         \

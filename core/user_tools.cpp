@@ -105,13 +105,11 @@ bool take_date_mode(Session& s, UserCriterion& c) {
   return false;
 }
 
-void ask_search_level(Session& s, const Text& word) {
+Text ask_search_level(Session& s, const Text& word) {
   auto& st = s.st;
   flush_input(s);
   print_text(s, st.crlf + colour(s, 3) + "Enter " + word + " Level " + colour(s, 6) + prompt_tail(st) + " ");
-  st.refused_set = 2;
-  st.input_max = 5;
-  read_input_line(s);
+  return ask_line(s, {.max = 5, .refused = REFUSE_FILE_NAME_CHARS});
 }
 
 void show_level_searched(Session& s, const Text& word, long level) {

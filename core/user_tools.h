@@ -49,8 +49,8 @@ bool ask_search_date(Session& s, long& date);
 // c.when set for B, A or T; anything else gives the invalid-command text
 // and discards waiting keys.
 bool take_date_mode(Session& s, UserCriterion& c);
-// "Enter Message Level " (or Transfer): the answer in reply.
-void ask_search_level(Session& s, const Text& word);
+// "Enter Message Level " (or Transfer): the answer.
+Text ask_search_level(Session& s, const Text& word);
 // The line that names the level searched for.
 void show_level_searched(Session& s, const Text& word, long level);
 // "Enter Match ": false for an empty or blank answer; else the text

@@ -63,19 +63,9 @@ void ask_field(Session& s, const Tarnwave& tw, int k, int& empties) {
     if (empties == 3) hang_up(s);
     if (k == 24) show_computer_type_list(s);
     print_text(s, colour(s, 3) + s.st.user_field_labels[K]);
-    s.st.quote_to_apostrophe = TRUE_FLAG;
-    s.st.capitalise_words = TRUE_FLAG;
-    s.st.refused_set = 1;
-    s.st.input_max = s.st.user_field_max[K];
-    if (k == 4) s.st.upper_case = TRUE_FLAG;
-    if (k == 7) s.st.input_mode = 3;
-    if (k == 8) s.st.input_mode = 1;
-    if (k == 1 && !tw.sign_up_from_menu && !tw.typed_name.empty()) {
-      s.st.input_default = tw.typed_name;
-      s.st.show_default = 1;
-    }
-    read_input_line(s);
-    const Text reply = trim_and_squeeze(s.st.reply);
+    LineOptions input = user_line_input(s.st, k);
+    if (k == 1 && !tw.sign_up_from_menu && !tw.typed_name.empty()) input.preset = tw.typed_name;
+    const Text reply = trim_and_squeeze(ask_line(s, input));
     if (k == 8) {
       s.st.reply.clear();
       s.st.scratch_text.clear();

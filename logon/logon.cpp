@@ -51,11 +51,7 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
     s.logged_on = false;
     flush_input(s);
     print_text(s, s.st.crlf + colour(s, 3) + name_prompt(s.st) + " ");
-    s.st.input_mode = 2;
-    s.st.input_max = 35;
-    s.st.capitalise_words = TRUE_FLAG;
-    read_input_line(s);
-    Text reply = trim_and_squeeze(s.st.reply);
+    Text reply = trim_and_squeeze(ask_line(s, {.max = 35, .capitalise = true, .mode = INPUT_NAME_PASSWORD}));
     forget_typed_text(s);
     const auto semi = reply.find(';');
     tw.typed_name = trim_and_squeeze(reply.substr(0, semi));
@@ -126,11 +122,7 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
           end_call(s);
         }
         print_text(s, colour(s, 3) + "       System Password " + colour(s, 6) + prompt_tail(s.st) + " ");
-        s.st.input_mode = 1;
-        s.st.upper_case = TRUE_FLAG;
-        s.st.input_max = s.st.user_field_max[8];
-        read_input_line(s);
-        tw.typed_password = s.st.reply;
+        tw.typed_password = ask_line(s, {.max = s.st.user_field_max[8], .upper = true, .mode = INPUT_MASKED});
         forget_typed_text(s);
       }
       const bool right = password_matches(tw.typed_password, L[8]);

@@ -29,22 +29,18 @@ int clamp_limit(long long value) {
   return static_cast<int>(std::min<long long>(value, EDITOR_BUFFER_LINES));
 }
 
-// Reads one text line in the default mode (no length limit, word wrap).
-// Ctrl-C ends the line like an empty reply: character 3 is no text.
-void read_text_line(Session& s) {
-  s.st.input_max = 0;
-  s.st.refused_set = 0;
-  read_input_line(s);
-  if (s.st.reply == CTRL_C) s.st.reply.clear();
+// A line read with `o`, Ctrl-C ending it like an empty reply: character
+// 3 is no text.
+Text read_text(Session& s, const LineOptions& o) {
+  if (ask_line(s, o) == CTRL_C) s.st.reply.clear();
+  return s.st.reply;
 }
 
+// One text line in the default mode (no length limit, word wrap).
+Text read_text_line(Session& s) { return read_text(s, {}); }
+
 // A short answer "as typed" (search and replace texts).
-void read_short_answer(Session& s, int max) {
-  s.st.input_max = max;
-  s.st.refused_set = 0;
-  read_input_line(s);
-  if (s.st.reply == CTRL_C) s.st.reply.clear();
-}
+Text read_short_answer(Session& s, int max) { return read_text(s, {.max = max}); }
 
 // Word wrap leaves the unfinished word pre-typed for the next line. When
 // no next line is read, it goes back onto the line it came from, so it is
@@ -69,9 +65,9 @@ void type_lines(Session& s) {
     const int n = s.editor_line_count;
     if (n < 1 || n > EDITOR_BUFFER_LINES) return;
     print_text(s, colour(s, 5) + editor_line_prompt(n));
-    read_text_line(s);
-    buffer_line(s, n) = s.st.reply;
-    if (s.st.reply.empty()) return;
+    const Text text = read_text_line(s);
+    buffer_line(s, n) = text;
+    if (text.empty()) return;
     if (n == s.st.editor_max_lines - 10 && !s.three_line_mode)
       print_line(s, colour(s, 1) + "--- 10 Lines Remaining ---");
     if (n >= s.st.editor_max_lines) {
@@ -102,16 +98,18 @@ void run_editor(Session& s, bool typing_first) {
   }
 }
 
-// A line-number prompt; true with the number in loop_index.
-bool ask_line_number(Session& s, const Text& prompt, bool leading_crlf = true) {
+// What a line-number prompt takes: three characters, upper case, no
+// name-set character.
+LineOptions line_number_input(std::optional<Text> preset = std::nullopt) {
+  return {.max = 3, .preset = std::move(preset), .upper = true, .refused = REFUSE_NAME_CHARS};
+}
+
+// A line-number prompt: the number of a line of the text, or nothing.
+std::optional<int> ask_line_number(Session& s, const Text& prompt, bool leading_crlf = true) {
   print_text(s, (leading_crlf ? CRLF : Text()) + colour(s, 2) + prompt + colour(s, 6) +
                     prompt_tail(s.st) + " ");
-  s.st.upper_case = TRUE_FLAG;
-  s.st.refused_set = 1;
-  s.st.input_max = 3;
-  read_input_line(s);
-  check_editor_line_number(s);
-  return s.st.bad_answer == 0;
+  ask_line(s, line_number_input());
+  return check_editor_line_number(s);
 }
 
 void toggle_auto_pause(Session& s) {
@@ -246,23 +244,25 @@ EditorExit run_editor_commands(Session& s) {
   }
 }
 
-void check_editor_line_number(Session& s) {
+std::optional<int> check_editor_line_number(Session& s) {
   const Text& r = s.st.reply;
   s.st.bad_answer = TRUE_FLAG;
   if (r.empty() || !std::all_of(r.begin(), r.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return;
+    return std::nullopt;
   const long long n = text_value(r);
-  if (n < 1 || n > EDITOR_BUFFER_LINES) return;
-  if (buffer_line(s, static_cast<int>(n)).empty()) return;
+  if (n < 1 || n > EDITOR_BUFFER_LINES) return std::nullopt;
+  if (buffer_line(s, static_cast<int>(n)).empty()) return std::nullopt;
   s.st.loop_index = static_cast<int>(n);
   s.st.bad_answer = FALSE_FLAG;
+  return s.st.loop_index;
 }
 
 void delete_editor_lines(Session& s) {
-  if (!ask_line_number(s, "Delete from line ")) return;
-  const int first = s.st.loop_index;
-  if (!ask_line_number(s, "  Delete to line ", false)) return;
-  const int last = s.st.loop_index;
+  const auto from = ask_line_number(s, "Delete from line ");
+  if (!from) return;
+  const auto to = ask_line_number(s, "  Delete to line ", false);
+  if (!to) return;
+  const int first = *from, last = *to;
   if (last < first) return;
   const int count = last - first + 1;
   print_line(s, "");
@@ -283,19 +283,18 @@ void delete_editor_lines(Session& s) {
 }
 
 void edit_editor_line(Session& s) {
-  if (!ask_line_number(s, "Enter line # to Edit ")) return;
-  const int n = s.st.loop_index;
+  const auto number = ask_line_number(s, "Enter line # to Edit ");
+  if (!number) return;
+  const int n = *number;
   for (;;) {
     Text& line = buffer_line(s, n);
     print_text(s, CRLF + colour(s, 5) + editor_line_prompt(n) + colour(s, 6) + line + CRLF + CRLF +
                       colour(s, 2) + " Enter Search text " + colour(s, 6) + prompt_tail(s.st) + " ");
-    read_short_answer(s, 25);
-    if (s.st.reply.empty()) return;
-    const Text search = s.st.reply;
+    const Text search = read_short_answer(s, 25);
+    if (search.empty()) return;
     print_text(s, colour(s, 2) + "Enter Replace text " + colour(s, 6) + prompt_tail(s.st) + " ");
-    read_short_answer(s, 25);
-    if (s.st.reply.empty()) return;
-    const Text replace = s.st.reply;
+    const Text replace = read_short_answer(s, 25);
+    if (replace.empty()) return;
     const auto p = line.find(search);
     if (p == Text::npos) {
       print_line(s, CRLF + colour(s, 1) + "Search text not found!");
@@ -309,8 +308,9 @@ void edit_editor_line(Session& s) {
 }
 
 void insert_editor_lines(Session& s) {
-  if (!ask_line_number(s, "INSERT line(s) BEFORE line # ")) return;
-  int at = s.st.loop_index;
+  const auto before = ask_line_number(s, "INSERT line(s) BEFORE line # ");
+  if (!before) return;
+  int at = *before;
   if (!buffer_line(s, EDITOR_BUFFER_LINES).empty()) return;
   print_line(s, CRLF + (at > 1 ? buffer_line(s, at - 1) : Text()) + CRLF + CRLF + buffer_line(s, at) + CRLF);
   if (!ask_yes_no(s, colour(s, 3) + "INSERT line(s) BETWEEN these lines" + s.st.yes_no_suffix, true)) return;
@@ -322,11 +322,11 @@ void insert_editor_lines(Session& s) {
       return;
     }
     print_text(s, colour(s, 2) + editor_line_prompt(at));
-    read_text_line(s);
-    if (s.st.reply.empty()) return;
+    const Text text = read_text_line(s);
+    if (text.empty()) return;
     const int n = editor_text_length(s);
     for (int i = n; i >= at; --i) buffer_line(s, i + 1) = buffer_line(s, i);
-    buffer_line(s, at) = s.st.reply;
+    buffer_line(s, at) = text;
     ++s.editor_line_count;
     ++at;
     inserted = true;
@@ -334,19 +334,13 @@ void insert_editor_lines(Session& s) {
 }
 
 void list_editor_lines(Session& s) {
-  s.st.input_default = "1";
-  s.st.show_default = 1;
   print_text(s, CRLF + colour(s, 2) + "List from line " + colour(s, 6) + prompt_tail(s.st) + " ");
-  s.st.upper_case = TRUE_FLAG;
-  s.st.refused_set = 1;
-  s.st.input_max = 3;
-  read_input_line(s);
-  if (s.st.reply.empty()) s.st.reply = "1";
-  check_editor_line_number(s);
-  if (s.st.bad_answer) return;
+  if (ask_line(s, line_number_input("1")).empty()) s.st.reply = "1";
+  const auto from = check_editor_line_number(s);
+  if (!from) return;
   s.st.line_count = 1;
   print_line(s, "");
-  for (int i = s.st.loop_index; i <= EDITOR_BUFFER_LINES && !buffer_line(s, i).empty(); ++i) {
+  for (int i = *from; i <= EDITOR_BUFFER_LINES && !buffer_line(s, i).empty(); ++i) {
     print_text(s, colour(s, 1) + editor_line_prompt(i));
     s.st.scratch_text = colour(s, 7) + buffer_line(s, i);
     show_text_line(s);
@@ -368,17 +362,18 @@ void show_editor_text(Session& s) {
 }
 
 void rewrite_editor_line(Session& s) {
-  if (!ask_line_number(s, "Enter line # to Rewrite ")) return;
-  const int n = s.st.loop_index;
+  const auto number = ask_line_number(s, "Enter line # to Rewrite ");
+  if (!number) return;
+  const int n = *number;
   print_line(s, CRLF + colour(s, 7) + "Line" + number_as_printed(n) + " currently reads: " + CRLF + CRLF +
                     colour(s, 6) + buffer_line(s, n) + CRLF);
   print_line(s, colour(s, 2) + "Please reenter line" + number_as_printed(n) + " - (ENTER aborts): " + CRLF);
-  read_text_line(s);
-  if (s.st.reply.empty()) {
+  const Text text = read_text_line(s);
+  if (text.empty()) {
     print_line(s, s.st.aborted_text);
     return;
   }
-  buffer_line(s, n) = s.st.reply;
+  buffer_line(s, n) = text;
   keep_carried_word(s, n);
   print_line(s, CRLF + colour(s, 5) + "Line" + number_as_printed(n) + " rewritten.");
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "core/session.h"
 
@@ -41,9 +42,10 @@ enum class EditorExit { ContinueTyping, Saved, Aborted };
 // confirmed A.
 EditorExit run_editor_commands(Session& s);
 
-// Validates the reply of a line-number prompt: the number in loop_index,
-// or bad_answer set (empty, not digits, outside 1..500, past the text).
-void check_editor_line_number(Session& s);
+// Validates the reply of a line-number prompt: the number (also left in
+// loop_index), or nothing with bad_answer set (empty, not digits, outside
+// 1..500, past the text).
+std::optional<int> check_editor_line_number(Session& s);
 
 // The commands with their own dialogue.
 void delete_editor_lines(Session& s);   // D

@@ -37,11 +37,7 @@ bool names_the_sysop(const Session& s, const Text& typed) {
 bool ask_recipient_name(Session& s, const Text& question, Text& typed) {
   SessionState& st = s.st;
   print_text(s, CRLF + colour(s, 3) + question + colour(s, 6) + prompt_tail(st) + " ");
-  st.input_max = 25;
-  st.refused_set = 1;
-  st.capitalise_words = TRUE_FLAG;
-  read_input_line(s);
-  typed = st.reply;
+  typed = ask_line(s, {.max = 25, .capitalise = true, .refused = REFUSE_NAME_CHARS});
   if (typed.empty() || typed == "\x03") return false;
   st.mail_recipient = trim_and_squeeze(typed);
   return true;

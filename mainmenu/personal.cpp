@@ -33,21 +33,18 @@ void forget_typed_text(Session& s) {
   s.st.work_text.clear();
 }
 
-void ask(Session& s, int k, bool masked, const Text& offered) {
+Text ask(Session& s, int k, bool masked, const Text& offered) {
   auto& st = s.st;
   const auto K = static_cast<std::size_t>(k);
   print_text(s, colour(s, 3) + st.user_field_labels[K]);
-  st.capitalise_words = TRUE_FLAG;
-  st.quote_to_apostrophe = TRUE_FLAG;
-  st.refused_set = 1;
-  st.input_max = st.user_field_max[K];
+  LineOptions input{
+      .max = st.user_field_max[K], .capitalise = true, .quote_to_apostrophe = true, .refused = REFUSE_NAME_CHARS};
   if (masked) {
-    st.input_mode = 1;
+    input.mode = INPUT_MASKED;
   } else {
-    st.input_default = offered;
-    st.show_default = 1;
+    input.preset = offered;
   }
-  read_input_line(s);
+  return ask_line(s, input);
 }
 
 bool too_short(Session& s, int k, const Text& reply) {
@@ -61,8 +58,7 @@ bool too_short(Session& s, int k, const Text& reply) {
 // stored form at once, and only its length is remembered.
 Field ask_password(Session& s, std::size_t& typed_length) {
   for (;;) {
-    ask(s, kPasswordLine, true, {});
-    const Text reply = s.st.reply;
+    const Text reply = ask(s, kPasswordLine, true, {});
     forget_typed_text(s);
     if (reply.empty()) return Field::Unchanged;
     if (reply == kCtrlC) return Field::Menu;
@@ -81,8 +77,7 @@ Field ask_password(Session& s, std::size_t& typed_length) {
 
 Field ask_free_field(Session& s) {
   for (;;) {
-    ask(s, kFreeLine, false, s.st.work_lines[kFreeLine]);
-    const Text reply = s.st.reply;
+    const Text reply = ask(s, kFreeLine, false, s.st.work_lines[kFreeLine]);
     if (reply.empty()) return Field::Menu;
     if (reply == kCtrlC) return Field::Cancelled;
     if (too_short(s, kFreeLine, reply)) continue;
@@ -95,8 +90,7 @@ Field ask_computer_type(Session& s) {
   auto& st = s.st;
   for (;;) {
     show_computer_type_list(s);
-    ask(s, kComputerLine, false, st.work_lines[kComputerLine]);
-    const Text reply = st.reply;
+    const Text reply = ask(s, kComputerLine, false, st.work_lines[kComputerLine]);
     if (reply.empty()) return Field::Menu;
     if (reply == kCtrlC) return Field::Cancelled;
     if (too_short(s, kComputerLine, reply)) continue;

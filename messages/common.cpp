@@ -24,13 +24,8 @@ int base_of_key(const Text& key) {
   return key[0] == '0' ? PRIVATE_BASE : key[0] - '0';
 }
 
-void read_name_field(Session& s, const Text& pretyped, int max) {
-  s.st.input_default = pretyped;
-  s.st.show_default = 1;
-  s.st.input_max = max;
-  s.st.capitalise_words = TRUE_FLAG;
-  s.st.refused_set = 1;
-  read_input_line(s);
+Text read_name_field(Session& s, const Text& pretyped, int max) {
+  return ask_line(s, {.max = max, .preset = pretyped, .capitalise = true, .refused = REFUSE_NAME_CHARS});
 }
 
 void show_board_file(Session& s, const Text& stem) {

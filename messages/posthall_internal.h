@@ -17,7 +17,7 @@ int base_of_key(const Text& key);
 
 // A line with `pretyped` already typed: at most `max` characters, capitals
 // at the word starts, the name characters refused.
-void read_name_field(Session& s, const Text& pretyped, int max);
+Text read_name_field(Session& s, const Text& pretyped, int max);
 // show_text_file of board_dir + "\" + stem.
 void show_board_file(Session& s, const Text& stem);
 // The existence test of a program in the board directory, then the

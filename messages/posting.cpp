@@ -28,9 +28,9 @@ const Text& label(const Session& s, int k) { return s.st.header_labels[static_ca
 // The alias typed in the alias base; false when the caller left it empty.
 bool ask_alias(Session& s) {
   print_text(s, label(s, 1));
-  read_name_field(s, s.st.caller_name, NAME_FIELD_MAX);
-  if (s.st.reply.empty()) return false;
-  s.st.work_lines[1] = s.st.reply;
+  const Text alias = read_name_field(s, s.st.caller_name, NAME_FIELD_MAX);
+  if (alias.empty()) return false;
+  s.st.work_lines[1] = alias;
   return true;
 }
 
@@ -114,9 +114,9 @@ void post_message(Session& s, MessageArea& m) {
     print_line(s, st.crlf + colour(s, 3) + "Post " + current_base_name(s) + " Message" + " - " + colour(s, 1) +
                       "(System timer halted while posting)" + st.crlf);
     print_text(s, label(s, 0));
-    read_name_field(s, "All", NAME_FIELD_MAX);
-    if (st.reply.empty()) return;
-    st.message_to = st.reply;
+    const Text to = read_name_field(s, "All", NAME_FIELD_MAX);
+    if (to.empty()) return;
+    st.message_to = to;
     st.mail_subject = default_subject(st);
     if (in_alias_base(s)) {
       if (!ask_alias(s)) return;

@@ -26,10 +26,9 @@ bool ask_message_number(Session& s) {
   auto& st = s.st;
   print_text(s, st.crlf + "Read" + " Message" + " # (" + plain_number(st.low_number) + "-" +
                     plain_number(st.high_number) + ") " + colour(s, 6) + prompt_tail(st) + " ");
-  read_input_line(s);
-  check_digits_only(s);
-  if (st.bad_answer) return false;
-  st.current_number = static_cast<int>(text_value(st.reply.substr(0, 5)));
+  const auto digits = ask_digits(s);
+  if (!digits) return false;
+  st.current_number = static_cast<int>(text_value(digits->substr(0, 5)));
   return true;
 }
 

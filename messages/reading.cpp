@@ -120,15 +120,10 @@ ReadStep start_reading(Session& s, MessageArea& m) {
                     " Message" + " # is" + number_as_printed(st.high_number));
   if (last_read_here(s) < st.low_number) last_read_here(s) = st.low_number;
   print_text(s, st.crlf + colour(s, 3) + "Start at" + " Message" + " # " + colour(s, 6) + prompt_tail(st) + " ");
-  st.input_default = plain_number(last_read_here(s));
-  st.show_default = 1;
-  st.input_max = 5;
-  st.upper_case = TRUE_FLAG;
-  st.refused_set = 2;
-  read_input_line(s);
-  check_digits_only(s);
+  const auto digits = ask_digits(
+      s, {.max = 5, .preset = plain_number(last_read_here(s)), .upper = true, .refused = REFUSE_FILE_NAME_CHARS});
   // Five digits at most: anything past the end of the base ends the read.
-  st.current_number = st.bad_answer ? 0 : static_cast<int>(text_value(st.reply.substr(0, 5)));
+  st.current_number = digits ? static_cast<int>(text_value(digits->substr(0, 5))) : 0;
   return st.current_number == 0 ? ReadStep::MenuTop : ReadStep::LoopHead;
 }
 

@@ -110,9 +110,7 @@ void browse_section(Session& s, int section) {
   for (;;) {
     print_text(s, s.st.crlf + colour(s, 2) + "ZIP file to look into (ENTER for the sections) " +
                       colour(s, 6) + prompt_tail(s.st) + " ");
-    s.st.input_mode = 4;
-    read_input_line(s);
-    Text name = upper_case_text(trim_and_squeeze(s.st.reply));
+    Text name = upper_case_text(trim_and_squeeze(ask_line(s, {.mode = INPUT_FILE_NAME})));
     if (name.empty() || name == "\x03") return;
     if (!name.ends_with(".ZIP")) {
       print_line(s, s.st.crlf + colour(s, 1) + "Only ZIP archives can be looked into.");

@@ -147,20 +147,13 @@ void run_text_prompt_once(Session& s) {
   bool sysop_key = false;
   {
     RefusedStop stop(st.refused_chars[2]);
-    st.input_mode = 4;
-    sysop_key = read_noting_sysop_keys(s, read_input_line);
+    sysop_key = read_noting_sysop_keys(s, [](Session& t) { ask_line(t, {.mode = INPUT_FILE_NAME}); });
   }
 
   if (run_requested_chat(s)) return;
   // A sysop key ended the input (F1 has held its chat already; the reply
   // is whatever that left), or the caller cancelled it: the prompt again.
-  if (sysop_key || st.reply == Text(1, KEY_CTRL_C)) {
-    st.input_mode = 0;
-    st.refused_set = 0;
-    st.input_max = 0;
-    st.upper_case = FALSE_FLAG;
-    return;
-  }
+  if (sysop_key || st.reply == Text(1, KEY_CTRL_C)) return;
   const Text name = st.reply;
   if (name.empty() || name == "?") {
     st.file_name = board_file(s, "TM" + st.display_ext);

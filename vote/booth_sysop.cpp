@@ -158,13 +158,10 @@ void run_adjustment(Session& s, const Adjustment& a) {
 
 void show_disk_directory(Session& s) {
   auto& st = s.st;
-  st.input_default = st.file_name.empty() ? Text("*.*") : st.file_name;
-  st.show_default = 1;
   print_text(s, st.crlf + colour(s, 2) + "Enter filespec " + colour(s, 6) + prompt_tail(st) + " ");
-  st.upper_case = TRUE_FLAG;
-  st.input_max = static_cast<int>(kFilespecLength);
-  read_input_line(s);
-  const Text filespec = st.reply;
+  const Text filespec = ask_line(s, {.max = static_cast<int>(kFilespecLength),
+                                     .preset = st.file_name.empty() ? Text("*.*") : st.file_name,
+                                     .upper = true});
   // Pipes and redirections name no files; Ctrl-C cancels.
   if (filespec.empty() || filespec.find_first_of("|<>") != Text::npos || holds_control_char(filespec)) return;
   std::vector<std::string> args;
@@ -184,14 +181,11 @@ void show_disk_directory(Session& s) {
 
 void load_booth_file(Session& s) {
   auto& st = s.st;
-  st.input_default = board_file(s, "BALLOTS.DAT");
-  st.show_default = 1;
   print_text(s, st.crlf + colour(s, 2) + "Load file " + colour(s, 6) + prompt_tail(st) + " ");
-  st.upper_case = TRUE_FLAG;
-  read_input_line(s);
-  if (st.reply.empty() || static_cast<unsigned char>(st.reply[0]) < '!') return;
+  const Text typed = ask_line(s, {.preset = board_file(s, "BALLOTS.DAT"), .upper = true});
+  if (typed.empty() || static_cast<unsigned char>(typed[0]) < '!') return;
 
-  const Text name = upper_case_text(st.reply);
+  const Text name = upper_case_text(typed);
   const Text plain = board_dir_name(s, name);
   if (plain.empty()) {
     say_not_in_board_dir(s, name);

@@ -230,10 +230,9 @@ Next run_archive_command(Session& s, ArcPeek& a) {
 
   print_text(s, st.crlf + colour(s, 6) + (a.view ? "Select file to view by name " : "Select file to Extract by name ") +
                     colour(s, 6) + prompt_tail(st) + " ");
-  read_input_line(s);
   // The name goes onto the archiver's command line, which never took the
   // blanks around it; Ctrl-C cancels.
-  const Text reply = trimmed(st.reply);
+  const Text reply = trimmed(ask_line(s));
   if (reply.empty() || reply == "\x03" || !acceptable_member_name(reply, a.extract)) return Next::ClosingQuestion;
   const Text member = upper_case_text(reply);
   print_line(s, "");

@@ -315,6 +315,88 @@ TEST_F(InputTest, SysopPromptInsideAYesNoQuestionLeavesItsAnswerBehind) {
   EXPECT_FALSE(s.st.answer_yes);
 }
 
+// ask_line owns its options: whatever ends the line, none of them is
+// left for the next prompt, and none left by an interrupted prompt
+// reaches it.
+TEST_F(InputTest, AskLineLeavesNoOptionBehindHoweverTheLineEnds) {
+  const LineOptions masked{.max = 30, .upper = true, .mode = INPUT_MASKED};
+  struct Case {
+    const char* what;
+    std::function<void()> end_the_line;
+    bool throws;
+  };
+  const std::vector<Case> cases = {
+      {"a function key", [&] { clock.extended_at(call_seconds() + 1, 65); }, false},
+      {"the carrier lost", [&] { line.status = 0; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    line.status = MSR_DCD;
+    line.type("ab");
+    c.end_the_line();
+    if (c.throws) {
+      EXPECT_THROW(ask_line(s, masked), HangUpTransfer);
+    } else {
+      EXPECT_EQ(ask_line(s, masked), "AB");
+      EXPECT_EQ(sysop_scans.back(), 65);
+    }
+    EXPECT_EQ(s.st.input_mode, INPUT_PLAIN);
+    EXPECT_EQ(s.st.input_max, 0);
+    EXPECT_FALSE(s.st.upper_case);
+    // The next prompt echoes in clear.
+    line.status = MSR_DCD;
+    clear_output();
+    line.type("cd\r");
+    read_input_line(s);
+    EXPECT_EQ(line.sent, "cd\r\n");
+  }
+
+  // What read_input_line leaves at a function key is no option of ask_line.
+  s.st.input_mode = INPUT_MASKED;
+  s.st.one_key_mode = TRUE_FLAG;
+  s.st.refused_set = REFUSE_NAME_CHARS;
+  clear_output();
+  line.type("a;b\r");
+  EXPECT_EQ(ask_line(s, {.capitalise = true}), "A;b");
+  EXPECT_EQ(line.sent, "A;b\r\n");
+}
+
+TEST_F(InputTest, AskLinePresetTakesThePlaceOfACarriedWord) {
+  struct Case {
+    const char* what;
+    std::optional<Text> preset;
+    std::string typed, reply, echoed;
+  } cases[] = {
+      {"no preset: the carried word goes on", std::nullopt, "s\r", "words", "words\r\n"},
+      {"a preset replaces it", "YES", "N\r", "N", "YES\b \b\b \b\b \bN\r\n"},
+      {"an empty preset too", "", "x\r", "x", "x\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.st.input_default = "word";
+    s.st.show_default = 2;
+    clear_output();
+    line.type(c.typed);
+    EXPECT_EQ(ask_line(s, {.preset = c.preset}), c.reply);
+    EXPECT_EQ(line.sent, c.echoed);
+    EXPECT_EQ(s.st.show_default, 0);
+  }
+}
+
+TEST_F(InputTest, AskDigitsAnswersOnlyDigits) {
+  struct Case {
+    std::string typed;
+    std::optional<Text> digits;
+  } cases[] = {{"007\r", "007"}, {"\r", std::nullopt}, {"12a\r", std::nullopt}, {"1 2\r", std::nullopt},
+               {"\x03", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    line.type(c.typed);
+    EXPECT_EQ(ask_digits(s), c.digits);
+    EXPECT_EQ(s.st.bad_answer != 0, !c.digits);
+  }
+}
+
 TEST_F(InputTest, KeysFromBothSidesInOnePollAreBothTaken) {
   line.type("a");
   console.type("b");

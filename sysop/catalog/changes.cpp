@@ -80,20 +80,14 @@ Entry enter_transfer_fields(Session& s, bool edit) {
     for (;;) {
       if (k >= 6) print_line(s, colour(s, edit ? 6 : 3) + ruler(k));
       print_text(s, colour(s, edit ? 3 : 2) + st.transfer_field_labels[at(k)]);
-      st.one_key_mode = FALSE_FLAG;
-      st.upper_case = FALSE_FLAG;
-      st.refused_set = 0;
-      st.quote_to_apostrophe = FALSE_FLAG;
-      st.input_mode = k == 1 ? 4 : 0;
-      st.capitalise_words = k <= 5 ? TRUE_FLAG : FALSE_FLAG;
-      st.input_max = st.transfer_field_max[at(k)];
+      // Line 1 is the file name.
+      LineOptions input{.max = st.transfer_field_max[at(k)],
+                        .capitalise = k <= 5,
+                        .mode = k == 1 ? INPUT_FILE_NAME : INPUT_PLAIN};
       const Text offered = edit ? line(s, k) : add_default(s, k);
-      if (!offered.empty()) {
-        st.input_default = offered;
-        st.show_default = TRUE_FLAG;
-      }
-      read_input_line(s);
-      const Text reply = edit ? st.reply : trim_and_squeeze(st.reply);
+      if (!offered.empty()) input.preset = offered;
+      const Text typed = ask_line(s, input);
+      const Text reply = edit ? typed : trim_and_squeeze(typed);
 
       if ((k == 7 || k == 8) && reply.empty()) {
         line(s, 8) = NO_TEXT;

@@ -126,9 +126,7 @@ void move_transfer_record(Session& s) {
 void find_transfer_record(Session& s) {
   auto& st = s.st;
   print_text(s, st.crlf + "Find & Display Xferfile" + st.crlf_twice + colour(s, 2) + "Enter Filename: ");
-  st.input_mode = 4;
-  read_input_line(s);
-  const Text sought = upper_case_text(st.reply);
+  const Text sought = upper_case_text(ask_line(s, {.mode = INPUT_FILE_NAME}));
   if (sought.empty() || sought == "\x03") return;
   print_text(s, st.crlf + colour(s, 6) + "Searching...");
   // The file of that very name, else the first whose name begins with

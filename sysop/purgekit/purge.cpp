@@ -81,10 +81,10 @@ bool ask_date_criterion(Session& s, UserCriterion& c) {
 
 bool ask_level_criterion(Session& s, UserCriterion& c, const Text& word) {
   auto& st = s.st;
-  ask_search_level(s, word);
+  const Text answer = ask_search_level(s, word);
   check_digits_only(s);
   if (st.bad_answer) return false;  // nothing is deleted
-  c.level = static_cast<long>(text_value(st.reply));
+  c.level = static_cast<long>(text_value(answer));
   show_level_searched(s, word, c.level);
   return true;
 }

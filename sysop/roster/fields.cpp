@@ -53,18 +53,11 @@ Text offered_value(Session& s, int k, FieldForm form) {
 void ask_field(Session& s, int k, FieldForm form, const Text& offered) {
   auto& st = s.st;
   print_text(s, colour(s, form == FieldForm::Adding ? 1 : 3) + st.user_field_labels[at(k)]);
-  st.capitalise_words = TRUE_FLAG;
-  st.quote_to_apostrophe = TRUE_FLAG;
-  st.refused_set = form == FieldForm::Editing && (k == 9 || k == 10) ? 0 : 1;
-  st.input_max = st.user_field_max[at(k)];
-  if (k == 4) st.upper_case = TRUE_FLAG;
-  if (k == 7) st.input_mode = 3;
-  if (k == kPasswordLine) st.input_mode = 1;  // typed as a mask
-  if (!offered.empty()) {
-    st.input_default = offered;
-    st.show_default = TRUE_FLAG;
-  }
-  read_input_line(s);
+  LineOptions input = user_line_input(st, k);
+  // Edited, lines 9 and 10 (the access words) take the name set too.
+  if (form == FieldForm::Editing && (k == 9 || k == 10)) input.refused = REFUSE_NONE;
+  if (!offered.empty()) input.preset = offered;
+  ask_line(s, input);
 }
 
 bool too_short(Session& s, int k, const Text& answer) {

@@ -45,10 +45,9 @@ void ask_computer_type_criterion(Session& s, UserCriterion& c) {
   for (;;) {
     show_computer_type_list(s, USERS_COMPUTER_REQUEST);
     print_text(s, st.crlf + "Computer Type: ");
-    read_input_line(s);
-    check_digits_only(s);
-    if (st.bad_answer) continue;
-    const int n = computer_type_choice(s, st.reply);
+    const auto typed = ask_digits(s);
+    if (!typed) continue;
+    const int n = computer_type_choice(s, *typed);
     if (n > 0) {
       c.text = st.computer_types[static_cast<std::size_t>(n)];
       return;
@@ -74,8 +73,7 @@ Chosen choose_criterion(Session& s, UserCriterion& c) {
   }
   if (key == "M" || key == "X") {
     c.kind = key == "M" ? UserCriterion::MessageLevel : UserCriterion::TransferLevel;
-    ask_search_level(s, key == "M" ? "Message" : "Transfer");
-    c.level = std::lround(text_real_value(st.reply));
+    c.level = std::lround(text_real_value(ask_search_level(s, key == "M" ? "Message" : "Transfer")));
     return Chosen::Search;
   }
   if (key == "N") {
