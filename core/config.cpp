@@ -367,7 +367,7 @@ void post_process(SessionState& st, const int counts[]) {
 
   st.page_sound = item_contains(page_sound_setting(st), "ON") ? TRUE_FLAG : FALSE_FLAG;
   st.ansi_mode = item_contains(ansi_setting(st), "ON") ? 1 : 0;
-  st.unread_flag_17 = item_contains(st.board_settings[17], "Y") ? TRUE_FLAG : FALSE_FLAG;
+  st.outside_program_flag = item_contains(st.board_settings[17], "Y") ? TRUE_FLAG : FALSE_FLAG;
   st.alias_base = alias_base_setting(st) == "NO" ? 0 : number_of(alias_base_setting(st));
   st.computer_type_count = counts[12];
   st.section_count = counts[6];

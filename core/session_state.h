@@ -124,7 +124,9 @@ constexpr int RIGHT_SYSOP = 16384;
   X(Text, page_window_end)                                                   \
   X(int, new_user_level_value)                                               \
   X(int, new_user_transfer_value)                                            \
-  X(int, unread_flag_17)                                                     \
+  /* section 1 item 17 holds Y: read by no program of the board, only */     \
+  /* passed on to the outside programs with the state */                     \
+  X(int, outside_program_flag)                                               \
   /* the caller on line */                                                   \
   X(Text, caller_name)                                                       \
   X(int, caller_record_number)                                               \

@@ -178,7 +178,7 @@ TEST_F(ConfigTest, LoadsEverySectionAndEveryDerivedValue) {
   EXPECT_EQ(console.lines, 25);
   EXPECT_EQ(st.page_sound, TRUE_FLAG);  // "NONE" contains ON
   EXPECT_EQ(st.ansi_mode, 1);
-  EXPECT_EQ(st.unread_flag_17, TRUE_FLAG);
+  EXPECT_EQ(st.outside_program_flag, TRUE_FLAG);
   EXPECT_EQ(st.alias_base, 9);
   EXPECT_EQ(st.page_window_start, "0800");
   EXPECT_EQ(st.page_window_end, "2230");
@@ -200,7 +200,7 @@ TEST_F(ConfigTest, OnOffAndNoTests) {
       {16, "Colour=off", [](const SessionState& st) { return st.ansi_mode == 0 && st.colours[1].empty() && st.display_ext.empty(); }},
       {16, "Colour=bonbon", [](const SessionState& st) { return st.ansi_mode == 1; }},
       {15, "Tune=OFF", [](const SessionState& st) { return st.page_sound == FALSE_FLAG; }},
-      {17, "Flag=no", [](const SessionState& st) { return st.unread_flag_17 == FALSE_FLAG; }},
+      {17, "Flag=no", [](const SessionState& st) { return st.outside_program_flag == FALSE_FLAG; }},
       {37, "Alias base=no", [](const SessionState& st) { return st.alias_base == 0; }},
       {42, "Paging hours=0800 2230", [](const SessionState& st) { return st.page_window_start == "0800" && st.page_window_end == "2230"; }},
       {42, "Paging hours=08:00", [](const SessionState& st) { return st.page_window_start.empty() && st.page_window_end.empty(); }},
