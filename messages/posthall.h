@@ -102,9 +102,10 @@ void toggle_message_auto_pause(Session& s);
 // ---- posting -------------------------------------------------------------
 
 void post_message(Session& s, MessageArea& m);
-// The public reply to the message being read (message_to and
+// The whole public reply to the message being read: header, editor and
+// save, the header asked again after No (message_to and
 // message_reply_mode set by the caller).
-void write_reply_header(Session& s, MessageArea& m);
+void post_reply(Session& s, MessageArea& m);
 // 0 when the save is over (saved, or refused with the caller told); else
 // the error number of a message that could not be written: the text stays
 // in the editor buffer and no number is spent.

@@ -128,7 +128,7 @@ void post_message(Session& s, MessageArea& m) {
   }
 }
 
-void write_reply_header(Session& s, MessageArea& m) {
+void post_reply(Session& s, MessageArea& m) {
   keeping_read_subject(s, [&] {
     while (enter_message(s, m) == Header::Again) {
     }

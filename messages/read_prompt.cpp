@@ -154,7 +154,7 @@ ReadStep run_read_prompt(Session& s, MessageArea& m) {
         }
         print_line(s, st.crlf + "Post Public Reply");
         st.message_to = st.mail_recipient;
-        with_editor_mode(st.message_reply_mode, [&] { write_reply_header(s, m); });
+        with_editor_mode(st.message_reply_mode, [&] { post_reply(s, m); });
         return ReadStep::NextNumber;
       case 'T':
         if (st.reply_list_start == 0) break;

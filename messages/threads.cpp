@@ -82,7 +82,7 @@ void read_thread(Session& s, MessageArea& m) {
   if (is_guest_caller(s) || st.new_caller || !posts_allowed(s)) return;
   if (!ask_yes_no(s, st.crlf + colour(s, 3) + "End of thread. Add a reply" + st.no_yes_suffix, false)) return;
   st.message_to = st.mail_recipient;
-  with_editor_mode(st.message_reply_mode, [&] { write_reply_header(s, m); });
+  with_editor_mode(st.message_reply_mode, [&] { post_reply(s, m); });
 }
 
 void delete_own_message(Session& s, MessageArea&) {

@@ -23,7 +23,7 @@ class Posting : public MessageBoard {
     s.st.mail_subject = subject;
     s.st.message_reply_mode = TRUE_FLAG;
     type(keys);
-    Outcome o = run([this] { write_reply_header(s, m); });
+    Outcome o = run([this] { post_reply(s, m); });
     s.st.message_reply_mode = FALSE_FLAG;
     return o;
   }
