@@ -42,10 +42,12 @@ bool base_is_full(Session& s) {
   return true;
 }
 
-enum class Header { Written, Again, NewPostAgain, GivenUp };
+// How a post or a reply ended: saved; No at "Correct" on a reply (its
+// header is asked again) or on a new post (the post starts over); given up.
+enum class PostOutcome { Written, Again, NewPostAgain, GivenUp };
 
 // The common part of a post and a reply, from the header to the editor.
-Header enter_message(Session& s, MessageArea& m) {
+PostOutcome enter_message(Session& s, MessageArea& m) {
   auto& st = s.st;
   const bool reply = st.message_reply_mode != 0;
   set_message_header_labels(s);
@@ -54,7 +56,7 @@ Header enter_message(Session& s, MessageArea& m) {
     const Text heading = st.crlf + current_base_name(s) + " Message" + st.crlf + st.crlf + label(s, 0) + st.message_to;
     if (in_alias_base(s)) {
       print_line(s, heading);
-      if (!ask_alias(s)) return Header::GivenUp;
+      if (!ask_alias(s)) return PostOutcome::GivenUp;
     } else {
       print_line(s, heading + st.crlf + label(s, 1) + st.caller_name);
     }
@@ -65,7 +67,7 @@ Header enter_message(Session& s, MessageArea& m) {
   s.st.input_max = SUBJECT_MAX;
   s.st.capitalise_words = TRUE_FLAG;
   read_input_line(s);
-  if (st.reply.size() < 2) return Header::GivenUp;
+  if (st.reply.size() < 2) return PostOutcome::GivenUp;
   st.mail_subject = st.reply;
   const Text suffix = reply ? " (Reference is " + five_digit_number(st.current_number) + ")" : Text();
   refresh_date_text(s);
@@ -73,18 +75,18 @@ Header enter_message(Session& s, MessageArea& m) {
   print_text(s, st.correct_prompt);
   st.default_yes = TRUE_FLAG;
   read_yes_no_abort(s);
-  if (st.answer_no) return reply ? Header::Again : Header::NewPostAgain;
-  if (!st.answer_yes) return Header::GivenUp;
-  if (base_is_full(s)) return Header::GivenUp;
+  if (st.answer_no) return reply ? PostOutcome::Again : PostOutcome::NewPostAgain;
+  if (!st.answer_yes) return PostOutcome::GivenUp;
+  if (base_is_full(s)) return PostOutcome::GivenUp;
   if (reply) st.mail_subject += suffix;
   start_writing_time(s);
   run_line_editor(s);
-  if (st.output_aborted) return Header::GivenUp;
+  if (st.output_aborted) return PostOutcome::GivenUp;
   // A message that could not be written stays in the editor: the caller
   // may save it again or abort it.
   for (int error; (error = save_message(s, m)) != 0;)
-    if (!keep_unsaved_text(s, error, "Sorry, the message could not be saved.")) return Header::GivenUp;
-  return Header::Written;
+    if (!keep_unsaved_text(s, error, "Sorry, the message could not be saved.")) return PostOutcome::GivenUp;
+  return PostOutcome::Written;
 }
 
 // The lines of the message file, footer left open.
@@ -123,14 +125,13 @@ void post_message(Session& s, MessageArea& m) {
     } else {
       print_line(s, label(s, 1) + st.caller_name);
     }
-    Header h = enter_message(s, m);
-    if (h != Header::NewPostAgain) return;
+    if (enter_message(s, m) != PostOutcome::NewPostAgain) return;
   }
 }
 
 void post_reply(Session& s, MessageArea& m) {
   keeping_read_subject(s, [&] {
-    while (enter_message(s, m) == Header::Again) {
+    while (enter_message(s, m) == PostOutcome::Again) {
     }
   });
 }
