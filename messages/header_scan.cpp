@@ -32,7 +32,7 @@ Text header_scan_line(int number, const Text& subject, const Text& date) {
          date;
 }
 
-ReadStep scan_headers_reverse(Session& s, MessageArea&) {
+ReadStep scan_headers_reverse(Session& s) {
   auto& st = s.st;
   print_line(s, st.crlf + colour(s, 6) + Text(24, ' ') + "Reverse Message Header Scan" + colour(s, 4) + st.crlf);
   show_abort_hint(s);

@@ -23,13 +23,13 @@ namespace {
 void refuse(Session& s) { show_invalid_command(s); }
 
 // "P": the posting rights, in their order.
-void try_posting(Session& s, MessageArea& m) {
+void try_posting(Session& s) {
   if (is_guest_caller(s) || s.st.new_caller) return show_access_denied(s);
   if (!posts_allowed(s)) {
     print_line(s, s.st.crlf + colour(s, 1) + "You've posted your limit here.");
     return;
   }
-  post_message(s, m);
+  post_message(s);
 }
 
 void offer_offline_packet(Session& s, MessageArea& m) {
@@ -109,10 +109,10 @@ After run_menu_command(Session& s, MessageArea& m, const Text& key) {
       read_with(s, m, false);
       break;
     case 'P':
-      try_posting(s, m);
+      try_posting(s);
       break;
     case 'S':
-      run_reading(s, m, scan_headers_reverse(s, m));
+      run_reading(s, m, scan_headers_reverse(s));
       break;
     case 'X':
       hand_over_when_there(s, "XFER.EXE", "XFER");

@@ -47,7 +47,7 @@ bool base_is_full(Session& s) {
 enum class PostOutcome { Written, Again, NewPostAgain, GivenUp };
 
 // The common part of a post and a reply, from the header to the editor.
-PostOutcome enter_message(Session& s, MessageArea& m) {
+PostOutcome enter_message(Session& s) {
   auto& st = s.st;
   const bool reply = st.message_reply_mode != 0;
   set_message_header_labels(s);
@@ -84,7 +84,7 @@ PostOutcome enter_message(Session& s, MessageArea& m) {
   if (st.output_aborted) return PostOutcome::GivenUp;
   // A message that could not be written stays in the editor: the caller
   // may save it again or abort it.
-  for (int error; (error = save_message(s, m)) != 0;)
+  for (int error; (error = save_message(s)) != 0;)
     if (!keep_unsaved_text(s, error, "Sorry, the message could not be saved.")) return PostOutcome::GivenUp;
   return PostOutcome::Written;
 }
@@ -108,7 +108,7 @@ Text message_file_bytes(const Session& s) {
 
 }  // namespace
 
-void post_message(Session& s, MessageArea& m) {
+void post_message(Session& s) {
   auto& st = s.st;
   for (;;) {
     set_message_header_labels(s);
@@ -125,18 +125,18 @@ void post_message(Session& s, MessageArea& m) {
     } else {
       print_line(s, label(s, 1) + st.caller_name);
     }
-    if (enter_message(s, m) != PostOutcome::NewPostAgain) return;
+    if (enter_message(s) != PostOutcome::NewPostAgain) return;
   }
 }
 
-void post_reply(Session& s, MessageArea& m) {
+void post_reply(Session& s) {
   keeping_read_subject(s, [&] {
-    while (enter_message(s, m) == PostOutcome::Again) {
+    while (enter_message(s) == PostOutcome::Again) {
     }
   });
 }
 
-int save_message(Session& s, MessageArea&) {
+int save_message(Session& s) {
   auto& st = s.st;
   const int base = st.current_base;
   // Access to the base may have gone while the caller typed.

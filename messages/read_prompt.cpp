@@ -106,11 +106,11 @@ ReadStep run_read_prompt(Session& s, MessageArea& m) {
         continue;
       case 'D':
         if (sender_is_caller(s)) {
-          delete_own_message(s, m);
+          delete_own_message(s);
           continue;
         }
         if (caller_has(s, RIGHT_SYSOP)) {
-          delete_or_privatise_message(s, m);
+          delete_or_privatise_message(s);
           continue;
         }
         break;
@@ -154,15 +154,15 @@ ReadStep run_read_prompt(Session& s, MessageArea& m) {
         }
         print_line(s, st.crlf + "Post Public Reply");
         st.message_to = st.mail_recipient;
-        with_editor_mode(st.message_reply_mode, [&] { post_reply(s, m); });
+        with_editor_mode(st.message_reply_mode, [&] { post_reply(s); });
         return ReadStep::NextNumber;
       case 'T':
         if (st.reply_list_start == 0) break;
-        read_thread(s, m);
+        read_thread(s);
         continue;
       case 'V':
         if (!caller_has(s, RIGHT_SYSOP)) break;
-        move_message(s, m);
+        move_message(s);
         continue;
       case 'Y':
         m.personal_only = TRUE_FLAG;

@@ -64,7 +64,7 @@ void list_bases_for_move(Session& s, bool with_current) {
 
 }  // namespace
 
-void read_thread(Session& s, MessageArea& m) {
+void read_thread(Session& s) {
   auto& st = s.st;
   for (;;) {
     st.last_error = 0;
@@ -82,15 +82,15 @@ void read_thread(Session& s, MessageArea& m) {
   if (is_guest_caller(s) || st.new_caller || !posts_allowed(s)) return;
   if (!ask_yes_no(s, st.crlf + colour(s, 3) + "End of thread. Add a reply" + st.no_yes_suffix, false)) return;
   st.message_to = st.mail_recipient;
-  with_editor_mode(st.message_reply_mode, [&] { post_reply(s, m); });
+  with_editor_mode(st.message_reply_mode, [&] { post_reply(s); });
 }
 
-void delete_own_message(Session& s, MessageArea&) {
+void delete_own_message(Session& s) {
   if (!ask_yes_no(s, s.st.crlf + colour(s, 3) + "Delete this" + " Message" + s.st.no_yes_suffix, false)) return;
   delete_shown_message(s);
 }
 
-void delete_or_privatise_message(Session& s, MessageArea&) {
+void delete_or_privatise_message(Session& s) {
   auto& st = s.st;
   if (caller_is_sysop(s)) {
     if (ask_yes_no(s, st.crlf + colour(s, 3) + "Delete this" + " Message" + " permanently" + st.no_yes_suffix,
@@ -110,7 +110,7 @@ void delete_or_privatise_message(Session& s, MessageArea&) {
   print_line(s, st.crlf + colour(s, 5) + "Message deleted from Public section.");
 }
 
-void move_message(Session& s, MessageArea&) {
+void move_message(Session& s) {
   auto& st = s.st;
   for (;;) {
     list_bases_for_move(s, false);

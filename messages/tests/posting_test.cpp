@@ -12,7 +12,7 @@ class Posting : public MessageBoard {
  protected:
   Outcome post(const std::string& keys) {
     type(keys);
-    return run([this] { post_message(s, m); });
+    return run([this] { post_message(s); });
   }
   // A reply to message `n` of the current base as the read prompt's R
   // starts it (the reader has left the sender and subject).
@@ -23,7 +23,7 @@ class Posting : public MessageBoard {
     s.st.mail_subject = subject;
     s.st.message_reply_mode = TRUE_FLAG;
     type(keys);
-    Outcome o = run([this] { post_reply(s, m); });
+    Outcome o = run([this] { post_reply(s); });
     s.st.message_reply_mode = FALSE_FLAG;
     return o;
   }
