@@ -169,12 +169,13 @@ void update_statistics(Session& s) {
   refresh_date_text(s);
   update_online_seconds(s);
   s.st.call_minutes = s.st.online_seconds / 60;
-  s.st.status_texts[3] = s.st.time_now;
-  s.st.status_texts[4] = plain_number(s.st.call_minutes);
-  s.st.status_texts[2] = s.st.caller_name;
-  s.st.status_values[11] += s.st.call_minutes;
+  s.st.status_texts[StatusLine::LastCallerLogoff] = s.st.time_now;
+  s.st.status_texts[StatusLine::LastCallerMinutes] = plain_number(s.st.call_minutes);
+  s.st.status_texts[StatusLine::LastCaller] = s.st.caller_name;
+  s.st.status_values[StatusLine::MinutesToday] += s.st.call_minutes;
   const double since_midnight = timer_seconds(s) / 60.0;
-  if (s.st.status_values[11] > since_midnight) s.st.status_values[11] = since_midnight;
+  double& minutes_today = s.st.status_values[StatusLine::MinutesToday];
+  if (minutes_today > since_midnight) minutes_today = since_midnight;
   write_status_log(s);
   local_write(s, s.st.crlf + s.st.crlf);
 }

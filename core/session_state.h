@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/state_slots.h"
+
 namespace tw {
 
 using Text = std::string;

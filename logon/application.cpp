@@ -255,7 +255,7 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
   print_line(s, "");
   print_text(s, "Updating the system NEW USER log... ");
   read_status_log(s);
-  s.st.status_values[12] += 1;
+  s.st.status_values[StatusLine::NewUsersToday] += 1;
   write_status_log(s);
 
   if (s.st.new_user_level_value == -1) {

@@ -82,9 +82,10 @@ void run_full_arrival(Session& s) {
   // guest back from signing up is the same phone call, counted already.
   if (st.entry_code != ENTRY_SIGN_UP) {
     read_status_log(s);
-    st.status_values[5] += 1;
-    st.status_texts[5] = plain_number(static_cast<long long>(st.status_values[5]));
-    st.status_values[6] += 1;
+    st.status_values[StatusLine::CallsTotal] += 1;
+    st.status_texts[StatusLine::CallsTotal] =
+        plain_number(static_cast<long long>(st.status_values[StatusLine::CallsTotal]));
+    st.status_values[StatusLine::CallsToday] += 1;
     write_status_log(s);
   }
 

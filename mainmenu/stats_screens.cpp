@@ -80,30 +80,31 @@ void show_user_and_system_stats(Session& s) {
   auto system = [&](int k) {
     return st.stat_labels[static_cast<std::size_t>(k)] + screen_safe_text(st.status_texts[static_cast<std::size_t>(k)]);
   };
-  stats_row(s, screen_safe_text("From      : " + L[3] + ", " + L[4]), system(2));
+  stats_row(s, screen_safe_text("From      : " + L[3] + ", " + L[4]), system(StatusLine::LastCaller));
   for (int k = 12; k <= 17; ++k)
     stats_row(s, labels[static_cast<std::size_t>(k)] + screen_safe_text(L[static_cast<std::size_t>(k)]), system(k - 9));
 
   show_online_clock(s);
   const long call_minutes = text_value(st.clock_minutes);
   stats_row(s, "Time Used :" + number_as_printed(st.minutes_before + call_minutes) + ":" + st.clock_seconds,
-            [&] { show_system_stat_line(s, 9); });
-  stats_row(s, "This Call : " + st.clock_minutes + ":" + st.clock_seconds, [&] { show_system_stat_line(s, 10); });
+            [&] { show_system_stat_line(s, StatusLine::UploadsToday); });
+  stats_row(s, "This Call : " + st.clock_minutes + ":" + st.clock_seconds,
+            [&] { show_system_stat_line(s, StatusLine::DownloadsToday); });
 
   // The day's caller minutes with this call, never more than the day has
   // had so far.
   update_online_seconds(s);
   const double since_midnight = timer_seconds(s);
-  long m = rounded_minutes(st.status_values[11] + st.online_seconds / 60.0);
+  long m = rounded_minutes(st.status_values[StatusLine::MinutesToday] + st.online_seconds / 60.0);
   if (static_cast<double>(m) > since_midnight / 60.0) {
     m = rounded_minutes(since_midnight / 60.0);
-    st.status_values[11] = static_cast<double>(m);
+    st.status_values[StatusLine::MinutesToday] = static_cast<double>(m);
   }
   const Text limit = has_right(st.access_word, RIGHT_NO_TIME_LIMIT) ? Text(" Disabled") : number_as_printed(st.time_limit);
-  stats_row(s, "Time Limit:" + limit, st.stat_labels[11] + minutes_today_text(s, m));
+  stats_row(s, "Time Limit:" + limit, st.stat_labels[StatusLine::MinutesToday] + minutes_today_text(s, m));
   const long usage = since_midnight < 1.0 ? 0 : std::lround(static_cast<double>(m) * 6000.0 / since_midnight);
   stats_row(s, "Time      : " + st.time_now, "Useage (%) :" + number_as_printed(usage) + "%");
-  stats_row(s, "Date      : " + st.today, system(12));
+  stats_row(s, "Date      : " + st.today, system(StatusLine::NewUsersToday));
   stats_row(s, Text("AutoPause : ") + (st.auto_pause != 0 ? "On" : "Off"), Text());
   const Text protocol = st.protocol >= 1 && st.protocol <= 4 ? st.protocol_names[static_cast<std::size_t>(st.protocol)] : Text("None Chosen");
   stats_row(s, "Protocol  : " + protocol, st.crlf);

@@ -175,7 +175,7 @@ int save_message(Session& s) {
   print_line(s, colour(s, 5) + " Message " + plain_number(n) + " saved.");
   credit_writing_time(s);
   clear_editor_buffer(s);
-  st.status_values[7] += 1;
+  st.status_values[StatusLine::PostsToday] += 1;
   raise_record_counter(s, 14);
   delete_expired_message(s, base);
   if (caller_has(s, RIGHT_NO_POST_LIMIT)) return 0;

@@ -216,7 +216,7 @@ void account_download(Session& s, ArcPeek& a, const DriverResult& r) {
   print_line(s, "Efficiency..............:" + number_as_printed(a.efficiency) + "%");
   // The day's count as the file holds it now, one more.
   read_status_log(s);
-  st.status_values[10] += 1;
+  st.status_values[StatusLine::DownloadsToday] += 1;
   write_status_log(s);
   Text& downloaded = st.caller_lines[17];
   downloaded = real_text(text_real_value(downloaded) + r.bytes);

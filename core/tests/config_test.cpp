@@ -164,7 +164,7 @@ TEST_F(ConfigTest, LoadsEverySectionAndEveryDerivedValue) {
   EXPECT_EQ(st.user_field_max[2], 30);
   EXPECT_EQ(st.transfer_field_labels[1], "File       : ");
   EXPECT_EQ(st.transfer_field_max[8], 12);
-  EXPECT_EQ(st.stat_labels[12], "Calls Today: ");
+  EXPECT_EQ(st.stat_labels[StatusLine::NewUsersToday], "Calls Today: ");
   EXPECT_EQ(st.right_names[15], "Base");
 
   // Derived numbers and flags.

@@ -42,7 +42,7 @@ TEST_F(Posting, FirstPostOfABoardWithoutIndex) {
   EXPECT_TRUE(shown("Saving Message...  Message 1 saved."));
   EXPECT_TRUE(shown("Posts Remaining:  4"));
   EXPECT_EQ(s.st.posts_left[3], 4);
-  EXPECT_EQ(s.st.status_values[7], 1);
+  EXPECT_EQ(s.st.status_values[StatusLine::PostsToday], 1);
   EXPECT_EQ(s.st.caller_lines[14], "4");
   EXPECT_EQ(s.st.editor_lines[1], "");
   EXPECT_FALSE(s.st.colours[1].empty()) << "the caller keeps his colours";
@@ -104,7 +104,7 @@ TEST_F(Posting, AbandonedPostsLeaveNothingBehind) {
     EXPECT_EQ(index()[0], 4);
     EXPECT_FALSE(has_msg(1, 5));
     EXPECT_EQ(s.st.posts_left[1], 5);
-    EXPECT_EQ(s.st.status_values[7], 0);
+    EXPECT_EQ(s.st.status_values[StatusLine::PostsToday], 0);
     EXPECT_EQ(s.st.caller_lines[14], "3");
     EXPECT_EQ(s.st.time_limit, limit);
     EXPECT_EQ(shown("LINE EDITOR"), c.editor_ran);
@@ -181,7 +181,7 @@ TEST_F(Posting, NoPostLimitKeepsThePostsLeftButCountsThePost) {
   EXPECT_TRUE(has_msg(1, 1));
   EXPECT_EQ(s.st.posts_left[1], 0);
   EXPECT_FALSE(shown("Posts Remaining"));
-  EXPECT_EQ(s.st.status_values[7], 1);
+  EXPECT_EQ(s.st.status_values[StatusLine::PostsToday], 1);
   EXPECT_EQ(s.st.caller_lines[14], "4");
 }
 
@@ -229,7 +229,7 @@ TEST_F(Posting, MissingBaseDirectoryKeepsTheTextAndSpendsNoNumber) {
   EXPECT_NE(read(msg(1, 5)).find("\r\nNot lost\r\n"), std::string::npos) << "the number the failure did not spend";
   EXPECT_EQ(index()[0], 5);
   EXPECT_EQ(s.st.posts_left[1], 4);
-  EXPECT_EQ(s.st.status_values[7], 1);
+  EXPECT_EQ(s.st.status_values[StatusLine::PostsToday], 1);
 }
 
 TEST_F(Posting, AFailedWriteTakesItsNumberBack) {

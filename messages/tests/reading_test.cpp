@@ -161,7 +161,7 @@ TEST_F(Reading, MissingNumbersArePassedOverSilently) {
   EXPECT_TRUE(shown("General Message # 5 of 6"));
   EXPECT_EQ(count_shown("MESSAGE READ"), 2u);
   EXPECT_EQ(last_read(1), 6) << "raised over the missing numbers too";
-  EXPECT_EQ(s.st.status_values[8], 2) << "the day's reads count the messages read, not the numbers passed";
+  EXPECT_EQ(s.st.status_values[StatusLine::ReadsToday], 2) << "the day's reads count the messages read, not the numbers passed";
 }
 
 TEST_F(Reading, PersonalReadShowsOnlyWhatIsAddressedToTheCaller) {
@@ -177,7 +177,7 @@ TEST_F(Reading, PersonalReadShowsOnlyWhatIsAddressedToTheCaller) {
   EXPECT_TRUE(shown("Subj: Public"));
   EXPECT_TRUE(shown("Subj: Yours"));
   EXPECT_EQ(s.st.caller_lines[15], "13") << "one passed over, two taken with N";
-  EXPECT_EQ(s.st.status_values[8], 2) << "once for every message shown";
+  EXPECT_EQ(s.st.status_values[StatusLine::ReadsToday], 2) << "once for every message shown";
   EXPECT_TRUE(shown("That's all!"));
 }
 

@@ -36,7 +36,7 @@ TEST_F(ArcpeekDownloadTest, AGoodSendIsAccountedAndLogged) {
   EXPECT_EQ(work_files(), std::vector<std::string>{"TARN1.ZIP"});  // the member moved in
   EXPECT_EQ(s.st.caller_lines[17], "800");
   EXPECT_EQ(status_line(10), "1");
-  EXPECT_EQ(s.st.status_values[10], 1);
+  EXPECT_EQ(s.st.status_values[StatusLine::DownloadsToday], 1);
   const auto log = lines_of("XFER.LOG");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0].starts_with("John Smith           DL A A.TXT        ")) << log[0];
