@@ -106,7 +106,7 @@ void hang_up_steps(Session& s) {
 bool call_is_recorded(const Session& s) {
   if (is_sysop_session(s)) return true;
   const auto len = static_cast<int>(s.st.caller_name.size());
-  if (len < s.st.user_field_min[1] || len > s.st.user_field_max[1]) return false;
+  if (len < s.st.user_field_min[UserLine::UserName] || len > s.st.user_field_max[UserLine::UserName]) return false;
   return s.st.caller_record_number != 0 && s.st.in_name_prompt == 0;
 }
 
@@ -217,16 +217,16 @@ void set_log_off_mail_sender(std::function<void(Session&)> sender) {
 
 void settle_caller_record(Session& s, int paging_choice) {
   auto& L = s.st.caller_lines;
-  L[12] = s.st.today;
+  L[UserLine::LastCallDate] = s.st.today;
   update_online_seconds(s);
-  L[20] = plain_number(s.st.protocol);
+  L[UserLine::DefaultProtocol] = plain_number(s.st.protocol);
   const int charged = std::max(0, s.st.online_seconds - s.st.halted_seconds);
   // Line 18 holds the minutes of the day on line 12: after midnight the
   // minutes before it belong to the day before.
-  const int before = call_crossed_midnight(s) ? 0 : static_cast<int>(text_value(L[18]));
+  const int before = call_crossed_midnight(s) ? 0 : static_cast<int>(text_value(L[UserLine::DailyMinutesUsed]));
   s.st.minutes_before = std::min(charged, seconds_on_line_today(s)) / 60 + before;
-  L[18] = plain_number(s.st.minutes_before);
-  L[19] = plain_number(paging_choice);
+  L[UserLine::DailyMinutesUsed] = plain_number(s.st.minutes_before);
+  L[UserLine::AutoPauseChoice] = plain_number(paging_choice);
 }
 
 UserRecord caller_record(const Session& s) {
@@ -246,9 +246,9 @@ Text clock_hours_minutes(Session& s) {
 
 Text caller_log_line(Session& s) {
   update_online_seconds(s);
-  const Text& city = s.st.caller_lines[3];
+  const Text& city = s.st.caller_lines[UserLine::City];
   Text line = padded(s.st.caller_name, 20);
-  line += padded(city.substr(0, 16) + ", " + s.st.caller_lines[4], 20);
+  line += padded(city.substr(0, 16) + ", " + s.st.caller_lines[UserLine::State], 20);
   line += s.st.logon_clock + "/" + clock_hours_minutes(s);
   line += "  " + s.st.today + "  " + line_speed(s.st) + "  ";
   Text minutes = std::to_string(s.st.online_seconds / 60);

@@ -252,11 +252,12 @@ void show_status_line(Session& s) {
   refresh_date_text(s);
   auto& st = s.st;
   if (st.caller_name.empty()) st.caller_name = "Unknown";
-  Text phone = st.caller_lines[7];
-  if (!st.caller_lines[6].empty()) phone = st.caller_lines[6] + "-" + st.caller_lines[7];
+  const auto& L = st.caller_lines;
+  Text phone = L[UserLine::PhoneNumber];
+  if (!L[UserLine::AreaCode].empty()) phone = L[UserLine::AreaCode] + "-" + L[UserLine::PhoneNumber];
   // The fields come from the caller's record, as the file holds them.
-  Text line = screen_safe_text(st.caller_name + " : " + st.caller_lines[3] + ", " + st.caller_lines[4] + " : " +
-                               phone + " : " + st.today);
+  Text line = screen_safe_text(st.caller_name + " : " + L[UserLine::City] + ", " + L[UserLine::State] + " : " + phone +
+                               " : " + st.today);
   if (st.chat_requested) line = "!CHAT! " + line;
   Text pad(static_cast<std::size_t>(centre_pad_for(line.size())), ' ');
   line = (pad + line + pad).substr(0, 80);

@@ -447,7 +447,7 @@ bool password_matches(const Text& typed, const Text& line8) {
 }
 
 bool has_download_ratio(const SessionState& st) {
-  const Text& ratio = st.caller_lines[11];
+  const Text& ratio = st.caller_lines[UserLine::DownloadRatio];
   return !ratio.empty() && ratio[0] >= '0' && ratio[0] <= '9';
 }
 

@@ -335,21 +335,21 @@ void change_caller_access(Session& s) {
   long value = 0;
   const AccessStep level{"Current Message Base Level: ", "Enter New Message Base Level: ",
                          "New Message Base Level: ", "Is this correct? (Y/n/abort)", -1, 32767};
-  if (!ask_access_value(s, level, L[9], value)) {
+  if (!ask_access_value(s, level, L[UserLine::MessageLevel], value)) {
     flush_input(s);
     return;
   }
-  L[9] = plain_number(value);
+  L[UserLine::MessageLevel] = plain_number(value);
   s.st.access_word = static_cast<int>(value);
 
   const AccessStep transfer{"Current Transfer Section Access: ", "Enter New Transfer Section Access: ",
                             "New Transfer Section Access: ", "Is this correct? (Y/n/abort) ", 0, 32767};
-  if (!ask_access_value(s, transfer, L[10], value)) {
+  if (!ask_access_value(s, transfer, L[UserLine::TransferLevel], value)) {
     flush_input(s);
     clear_new_caller_when_validated(s, 9);
     return;
   }
-  L[10] = plain_number(value);
+  L[UserLine::TransferLevel] = plain_number(value);
   s.st.transfer_access = static_cast<int>(value);
 
   const AccessStep limit{"Current Time Limit: ", "Enter New (Temporary) Time Limit: ", "New Time Limit: ",

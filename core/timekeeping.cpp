@@ -71,13 +71,13 @@ void take_up_access_upgrade(Session& s) {
   }
   files::remove_file(name);
   if (lines->size() < UPGRADE_LINES || !same_user_name((*lines)[0], st.caller_name)) return;
-  const int old_limit = record_time_limit(st.access_word, st.caller_lines[21]);
+  const int old_limit = record_time_limit(st.access_word, st.caller_lines[UserLine::DailyTimeLimit]);
   for (int n : {9, 10, 21}) st.caller_lines[static_cast<std::size_t>(n)] = (*lines)[static_cast<std::size_t>(n - 1)];
-  st.access_word = static_cast<int>(text_value(st.caller_lines[9]));
-  st.transfer_access = static_cast<int>(text_value(st.caller_lines[10]));
+  st.access_word = static_cast<int>(text_value(st.caller_lines[UserLine::MessageLevel]));
+  st.transfer_access = static_cast<int>(text_value(st.caller_lines[UserLine::TransferLevel]));
   // The minutes this call has on top of the record's limit (chats and
   // writing credited, the sysop's F7) stay on top of the new one.
-  st.time_limit += record_time_limit(st.access_word, st.caller_lines[21]) - old_limit;
+  st.time_limit += record_time_limit(st.access_word, st.caller_lines[UserLine::DailyTimeLimit]) - old_limit;
   recheck_sysop_tool_line(s);
 }
 

@@ -94,7 +94,7 @@ void ask_field(Session& s, const Tarnwave& tw, int k, int& empties) {
         show_invalid_command(s);
         continue;
       }
-      s.st.work_record[24] = s.st.computer_types[static_cast<std::size_t>(choice)];
+      s.st.work_record[UserLine::ComputerType] = s.st.computer_types[static_cast<std::size_t>(choice)];
       return;
     }
     if (reply.empty()) {
@@ -151,15 +151,15 @@ UserRecord new_user_record(Session& s, const Text& stored_password) {
   rec.line(20) = "0";
   rec.line(21) = new_user_time_limit(s.st);
   rec.line(22) = s.st.today;
-  rec.line(23) = W[23];
-  rec.line(24) = W[24];
+  rec.line(23) = W[UserLine::ApplicationField23];
+  rec.line(24) = W[UserLine::ComputerType];
   for (int n = 25; n <= USER_RECORD_LINES; ++n) rec.line(n) = "0";
   return rec;
 }
 
 [[noreturn]] void offer_call_back(Session& s, Tarnwave& tw) {
   const Text policy = upper_case_text(trim_and_squeeze(callback_policy(s.st)));
-  const Text prefix = upper_case_text(s.st.caller_lines[6]);
+  const Text prefix = upper_case_text(s.st.caller_lines[UserLine::AreaCode]);
   if (policy.find('N') != Text::npos || !program_exists(s, "RINGBACK.EXE")) hand_over_to_main(s, tw);
   if (policy != "ALL" && (prefix.empty() || policy.find(prefix) == Text::npos)) hand_over_to_main(s, tw);
   for (;;) {
@@ -201,7 +201,7 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
 
   Text stored_password;
   for (;;) {
-    s.st.work_record[8].clear();
+    s.st.work_record[UserLine::Password].clear();
     if (!ask_yes(s, s.st.crlf + colour(s, 5) + "Join " + board_name(s.st))) hang_up(s);
     int empties = 0;
     clear_screen(s);
@@ -221,12 +221,12 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
     if (!ask_yes(s, s.st.crlf + colour(s, 3) + "Is this data correct")) continue;
 
     print_text(s, s.st.crlf + colour(s, 6) + "Checking for disallowed username... ");
-    if (name_is_taken(s, s.st.work_record[1])) {
+    if (name_is_taken(s, s.st.work_record[UserLine::UserName])) {
       print_line(s, s.st.crlf + colour(s, 1) + "You're already a Member!");
       continue;
     }
-    if (in_trash_can(s, s.st.work_record[1])) continue;
-    stored_password = make_stored_password(s.st.work_record[8]);
+    if (in_trash_can(s, s.st.work_record[UserLine::UserName])) continue;
+    stored_password = make_stored_password(s.st.work_record[UserLine::Password]);
     // A blank line 8 matches nothing: the new member could never log on.
     if (stored_password.empty()) {
       print_line(s, s.st.crlf + colour(s, 1) + "Your password could not be stored; please apply again.");
@@ -241,7 +241,7 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
   refresh_date_text(s);
   print_text(s, s.st.crlf_twice + colour(s, 5) + "Adding you to system userfiles.");
   UserRecord rec = new_user_record(s, stored_password);
-  s.st.work_record[8].clear();
+  s.st.work_record[UserLine::Password].clear();
   // The re-sort is certain before the record exists: a crash in between
   // never leaves a member the key file does not know.
   if (int err = create_sort_flag(s)) throw BoardError(err);

@@ -322,7 +322,7 @@ void forward_email(Session& s, MailboxView& v) {
     refresh_date_text(s);
     Text bytes;
     for (const Text& line : lines) bytes += line + CRLF;
-    const Text& by = st.caller_lines[1].empty() ? st.caller_name : st.caller_lines[1];
+    const Text& by = st.caller_lines[UserLine::UserName].empty() ? st.caller_name : st.caller_lines[UserLine::UserName];
     bytes += " " + CRLF + "Forwarded by " + by + " at " + st.time_now + " on " + st.today + CRLF;
     const int err = files::write_atomic(mail_file_name(st, s.mailbox_owner, st.mailbox_count + 1), bytes);
     if (err != 0) {

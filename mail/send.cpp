@@ -220,7 +220,7 @@ void send_email(Session& s) {
     std::vector<Text> body;
     for (int i = 1; i <= EDITOR_BUFFER_LINES && !st.editor_lines[static_cast<std::size_t>(i)].empty(); ++i)
       body.push_back(st.editor_lines[static_cast<std::size_t>(i)]);
-    const Text signature = st.caller_name + " from " + st.caller_lines[3] + ", " + st.caller_lines[4];
+    const Text signature = st.caller_name + " from " + st.caller_lines[UserLine::City] + ", " + st.caller_lines[UserLine::State];
     const int err = write_mail_message(s, mail_file_name(st, s.mailbox_owner, st.mailbox_count + 1),
                                        st.mail_recipient, st.caller_name, st.mail_subject, body, signature);
     if (err == 0) break;

@@ -144,8 +144,8 @@ void show_opening_bulletin_on_arrival(Session& s) {
   // A bulletin without a date (an empty file, a short first line) is
   // shown on the caller's first call only.
   const long dated = lines->empty() ? -1 : bulletin_date(lines->front());
-  const long last_call = record_date_value(st.caller_lines[12]);
-  const bool first_call = text_value(st.caller_lines[13]) == 1;
+  const long last_call = record_date_value(st.caller_lines[UserLine::LastCallDate]);
+  const bool first_call = text_value(st.caller_lines[UserLine::CallCount]) == 1;
   if ((dated >= 0 && compare_yymmdd(dated, last_call) >= 0) || first_call) show_opening_bulletin(s);
 }
 

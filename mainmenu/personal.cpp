@@ -145,7 +145,7 @@ void edit_personal_stats(Session& s) {
   for (;;) {
     print_line(s, st.crlf + "ENTER leaves the field unchanged. Ctrl-C will exit.");
     std::copy_n(st.caller_lines.begin() + 1, kFormLines, st.work_lines.begin() + 1);
-    print_line(s, st.crlf + colour(s, 3) + st.user_field_labels[1] + colour(s, 7) + st.caller_name);
+    print_line(s, st.crlf + colour(s, 3) + st.user_field_labels[UserLine::UserName] + colour(s, 7) + st.caller_name);
 
     std::size_t typed_length = 0;
     if (ask_password(s, typed_length) == Field::Menu) return;

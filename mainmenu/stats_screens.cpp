@@ -80,7 +80,7 @@ void show_user_and_system_stats(Session& s) {
   auto system = [&](int k) {
     return st.stat_labels[static_cast<std::size_t>(k)] + screen_safe_text(st.status_texts[static_cast<std::size_t>(k)]);
   };
-  stats_row(s, screen_safe_text("From      : " + L[3] + ", " + L[4]), system(StatusLine::LastCaller));
+  stats_row(s, screen_safe_text("From      : " + L[UserLine::City] + ", " + L[UserLine::State]), system(StatusLine::LastCaller));
   for (int k = 12; k <= 17; ++k)
     stats_row(s, labels[static_cast<std::size_t>(k)] + screen_safe_text(L[static_cast<std::size_t>(k)]), system(k - 9));
 

@@ -33,7 +33,7 @@ Step ask_date(Session& s, UserSearch& search) {
   for (;;) {
     // The offered date: the caller's own last call, or today when that
     // line holds no date.
-    Text offered = st.caller_lines[12];
+    Text offered = st.caller_lines[UserLine::LastCallDate];
     long value = record_date_value(offered);
     if (value < 0) {
       refresh_date_text(s);

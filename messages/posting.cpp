@@ -102,7 +102,8 @@ Text message_file_bytes(const Session& s) {
   if (alias)
     bytes += sender + "  - Replies: ";
   else
-    bytes += st.caller_name + " from " + st.caller_lines[3] + ", " + st.caller_lines[4] + " - Replies: ";
+    bytes += st.caller_name + " from " + st.caller_lines[UserLine::City] + ", " + st.caller_lines[UserLine::State] +
+             " - Replies: ";
   return bytes;
 }
 
@@ -176,7 +177,7 @@ int save_message(Session& s) {
   credit_writing_time(s);
   clear_editor_buffer(s);
   st.status_values[StatusLine::PostsToday] += 1;
-  raise_record_counter(s, 14);
+  raise_record_counter(s, UserLine::PostCount);
   delete_expired_message(s, base);
   if (caller_has(s, RIGHT_NO_POST_LIMIT)) return 0;
   int& left = st.posts_left[static_cast<std::size_t>(base)];

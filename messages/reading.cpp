@@ -54,7 +54,7 @@ Text reply_subject(const Text& subject) {
 
 }  // namespace
 
-void count_read(Session& s) { raise_record_counter(s, 15); }
+void count_read(Session& s) { raise_record_counter(s, UserLine::ReadCount); }
 void count_read_today(Session& s) { s.st.status_values[StatusLine::ReadsToday] += 1; }
 
 void run_reading(Session& s, MessageArea& m, ReadStep step) {

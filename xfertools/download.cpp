@@ -82,8 +82,10 @@ void draw_caller_bar(Session& s, const Text& row) {
   local_write(s, st.esc_bracket + "s" + st.esc_bracket + row + ";1H" + st.esc_bracket + "0;30;47m");
   refresh_date_text(s);
   if (st.caller_name.empty()) st.caller_name = "Unknown";
-  const Text phone = st.caller_lines[6].empty() ? st.caller_lines[7] : st.caller_lines[6] + "-" + st.caller_lines[7];
-  Text text = st.caller_name + " : " + st.caller_lines[3] + ", " + st.caller_lines[4] + " : " + phone + " : " + st.today;
+  const auto& L = st.caller_lines;
+  const Text phone =
+      L[UserLine::AreaCode].empty() ? L[UserLine::PhoneNumber] : L[UserLine::AreaCode] + "-" + L[UserLine::PhoneNumber];
+  Text text = st.caller_name + " : " + L[UserLine::City] + ", " + L[UserLine::State] + " : " + phone + " : " + st.today;
   if (st.chat_requested) text = "!CHAT! " + text;
   const Text pad(static_cast<std::size_t>(centre_pad_for(text.size())), ' ');
   local_write(s, st.esc_bracket + row + ";1H" + (pad + text + pad).substr(0, BAR_WIDTH) + st.esc_bracket +
@@ -218,7 +220,7 @@ void account_download(Session& s, ArcPeek& a, const DriverResult& r) {
   read_status_log(s);
   st.status_values[StatusLine::DownloadsToday] += 1;
   write_status_log(s);
-  Text& downloaded = st.caller_lines[17];
+  Text& downloaded = st.caller_lines[UserLine::DownloadBytes];
   downloaded = real_text(text_real_value(downloaded) + r.bytes);
   print_line(s, "Bytes This DL...........:" + real_as_printed(r.bytes));
   if (a.no_charge_bytes > 0) print_line(s, "No Charge Bytes This DL.:" + real_as_printed(a.no_charge_bytes));
@@ -226,7 +228,7 @@ void account_download(Session& s, ArcPeek& a, const DriverResult& r) {
   // A caller without a ratio has no bytes to count down.
   if (has_download_ratio(st))
     print_line(s, colour(s, 3) + "Bytes Available Until UL:" +
-                      real_as_printed((text_real_value(st.caller_lines[16]) + 1) * st.transfer_ratio -
+                      real_as_printed((text_real_value(st.caller_lines[UserLine::UploadBytes]) + 1) * st.transfer_ratio -
                                       text_real_value(downloaded)));
   flush_input(s);
   st.transfer_log_tag = " DL ";

@@ -157,11 +157,11 @@ TEST_F(ConfigTest, LoadsEverySectionAndEveryDerivedValue) {
   EXPECT_EQ(prompt_tail(st), ">");
 
   // Sections 7 and 8: label, minimum, maximum; labels cut or padded.
-  EXPECT_EQ(st.user_field_labels[1], "Full Name : ");
-  EXPECT_EQ(st.user_field_labels[2], "Adr       : ");
-  EXPECT_EQ(st.user_field_min[1], 5);
-  EXPECT_EQ(st.user_field_max[1], 20);
-  EXPECT_EQ(st.user_field_max[2], 30);
+  EXPECT_EQ(st.user_field_labels[UserLine::UserName], "Full Name : ");
+  EXPECT_EQ(st.user_field_labels[UserLine::Address], "Adr       : ");
+  EXPECT_EQ(st.user_field_min[UserLine::UserName], 5);
+  EXPECT_EQ(st.user_field_max[UserLine::UserName], 20);
+  EXPECT_EQ(st.user_field_max[UserLine::Address], 30);
   EXPECT_EQ(st.transfer_field_labels[1], "File       : ");
   EXPECT_EQ(st.transfer_field_max[8], 12);
   EXPECT_EQ(st.stat_labels[StatusLine::NewUsersToday], "Calls Today: ");
@@ -182,9 +182,9 @@ TEST_F(ConfigTest, LoadsEverySectionAndEveryDerivedValue) {
   EXPECT_EQ(st.alias_base, 9);
   EXPECT_EQ(st.page_window_start, "0800");
   EXPECT_EQ(st.page_window_end, "2230");
-  EXPECT_EQ(st.caller_lines[3], "Spring Field");
-  EXPECT_EQ(st.caller_lines[4], "XY");
-  EXPECT_EQ(st.caller_lines[7], "Keyboard");
+  EXPECT_EQ(st.caller_lines[UserLine::City], "Spring Field");
+  EXPECT_EQ(st.caller_lines[UserLine::State], "XY");
+  EXPECT_EQ(st.caller_lines[UserLine::PhoneNumber], "Keyboard");
 
   // The colour texts are rebuilt with the prompt tail just read.
   EXPECT_EQ(st.correct_prompt, "\r\n\x1b[0;1;32;40mCorrect (Y/n/abort)? \x1b[0;1;36;40m> ");
@@ -344,7 +344,7 @@ TEST_F(ConfigTest, TheSampleBoardLoadsWithoutAWarning) {
   EXPECT_EQ(s.st.computer_type_count, 9);
   EXPECT_EQ(goodbye_text(s.st), "Thanks for calling, come back soon!");
   EXPECT_EQ(s.st.base_names[10], "Private");
-  EXPECT_EQ(s.st.user_field_max[1], 20);
+  EXPECT_EQ(s.st.user_field_max[UserLine::UserName], 20);
   // A description as long as the sysop may type it still ends before
   // column 80 of the transfer listing, where it starts in column 40.
   for (int k = 6; k <= 8; ++k) EXPECT_LE(39 + s.st.transfer_field_max[static_cast<std::size_t>(k)], 79) << k;

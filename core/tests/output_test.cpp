@@ -81,10 +81,10 @@ TEST_F(IoTest, StatusLineCases) {
     SCOPED_TRACE(c.name);
     clear_output();
     s.st.caller_name = c.name;
-    s.st.caller_lines[3] = c.city;
-    s.st.caller_lines[4] = c.state;
-    s.st.caller_lines[6] = c.area;
-    s.st.caller_lines[7] = c.phone;
+    s.st.caller_lines[UserLine::City] = c.city;
+    s.st.caller_lines[UserLine::State] = c.state;
+    s.st.caller_lines[UserLine::AreaCode] = c.area;
+    s.st.caller_lines[UserLine::PhoneNumber] = c.phone;
     s.st.chat_requested = c.chat;
     show_status_line(s);
     ASSERT_LE(c.expect.size(), 80u);

@@ -69,7 +69,7 @@ TEST_F(StatsScreenTest, DayMinutesNeverPassTheDaySoFar) {
 }
 
 TEST_F(StatsScreenTest, OddValuesOfTheRecord) {
-  s.st.caller_lines[3] = "Llanfairpwllgwyngyllgogerychwyrndrobwll";
+  s.st.caller_lines[UserLine::City] = "Llanfairpwllgwyngyllgogerychwyrndrobwll";
   s.st.access_word = RIGHT_NO_TIME_LIMIT;
   s.st.protocol = 7;  // no such protocol
   s.st.auto_pause = 0;

@@ -90,7 +90,7 @@ TEST_F(Packet, CollectsEveryNewMessageBaseByBase) {
   // The open footer gets its line end in the packet.
   const std::string footer = "Mary Jones from Here, XX - Replies: \r\n";
   EXPECT_EQ(text.substr(text.size() - footer.size()), footer);
-  EXPECT_EQ(s.st.caller_lines[15], "18");
+  EXPECT_EQ(s.st.caller_lines[UserLine::ReadCount], "18");
   EXPECT_EQ(last_read(2), 5);
   EXPECT_EQ(last_read(7), 3);
   EXPECT_TRUE(shown("Do you wish to update your high message read:  (Y/n)? > "));

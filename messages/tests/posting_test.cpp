@@ -43,7 +43,7 @@ TEST_F(Posting, FirstPostOfABoardWithoutIndex) {
   EXPECT_TRUE(shown("Posts Remaining:  4"));
   EXPECT_EQ(s.st.posts_left[3], 4);
   EXPECT_EQ(s.st.status_values[StatusLine::PostsToday], 1);
-  EXPECT_EQ(s.st.caller_lines[14], "4");
+  EXPECT_EQ(s.st.caller_lines[UserLine::PostCount], "4");
   EXPECT_EQ(s.st.editor_lines[1], "");
   EXPECT_FALSE(s.st.colours[1].empty()) << "the caller keeps his colours";
 }
@@ -105,7 +105,7 @@ TEST_F(Posting, AbandonedPostsLeaveNothingBehind) {
     EXPECT_FALSE(has_msg(1, 5));
     EXPECT_EQ(s.st.posts_left[1], 5);
     EXPECT_EQ(s.st.status_values[StatusLine::PostsToday], 0);
-    EXPECT_EQ(s.st.caller_lines[14], "3");
+    EXPECT_EQ(s.st.caller_lines[UserLine::PostCount], "3");
     EXPECT_EQ(s.st.time_limit, limit);
     EXPECT_EQ(shown("LINE EDITOR"), c.editor_ran);
     EXPECT_FALSE(shown("Saving"));
@@ -182,7 +182,7 @@ TEST_F(Posting, NoPostLimitKeepsThePostsLeftButCountsThePost) {
   EXPECT_EQ(s.st.posts_left[1], 0);
   EXPECT_FALSE(shown("Posts Remaining"));
   EXPECT_EQ(s.st.status_values[StatusLine::PostsToday], 1);
-  EXPECT_EQ(s.st.caller_lines[14], "4");
+  EXPECT_EQ(s.st.caller_lines[UserLine::PostCount], "4");
 }
 
 TEST_F(Posting, EachSaveDropsTheNumberThatLeftTheBase) {

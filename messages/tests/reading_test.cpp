@@ -176,7 +176,7 @@ TEST_F(Reading, PersonalReadShowsOnlyWhatIsAddressedToTheCaller) {
   EXPECT_FALSE(shown("Not yours"));
   EXPECT_TRUE(shown("Subj: Public"));
   EXPECT_TRUE(shown("Subj: Yours"));
-  EXPECT_EQ(s.st.caller_lines[15], "13") << "one passed over, two taken with N";
+  EXPECT_EQ(s.st.caller_lines[UserLine::ReadCount], "13") << "one passed over, two taken with N";
   EXPECT_EQ(s.st.status_values[StatusLine::ReadsToday], 2) << "once for every message shown";
   EXPECT_TRUE(shown("That's all!"));
 }

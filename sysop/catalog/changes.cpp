@@ -257,7 +257,7 @@ bool release_held_upload(Session& s) {
   print_line(s, st.crlf + colour(s, 3) + "UL Bytes After Update  = " + after);
   print_line(s, colour(s, 2) + "UL Bytes Before Update = " + before);
   user.line(16) = after;
-  st.work_record[16] = after;
+  st.work_record[UserLine::UploadBytes] = after;
   if (const int error = write_user_record(s, users, number, user)) {
     handle_system_error(s, error);
     return false;
@@ -265,7 +265,7 @@ bool release_held_upload(Session& s) {
   // The caller's own record is written back at log-off from the copy in
   // the state: it must carry the credit too.
   if (number == st.caller_record_number && same_user_name(st.caller_name, user.line(1))) {
-    st.caller_lines[16] = after;
+    st.caller_lines[UserLine::UploadBytes] = after;
   }
   create_sort_flag(s);
   return true;

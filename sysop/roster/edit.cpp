@@ -49,9 +49,9 @@ void edit_user_record(Session& s) {
     if (st.answer_yes) break;
     if (!st.answer_no) return;  // Abort
   }
-  print_text(s, st.crlf + "Resaving " + st.work_record[1] + "'s edited userfile... ");
+  print_text(s, st.crlf + "Resaving " + st.work_record[UserLine::UserName] + "'s edited userfile... ");
   // A password still kept in the clear leaves the work copy too.
-  st.work_record[8] = stored_password_line(st.work_record[8]);
+  st.work_record[UserLine::Password] = stored_password_line(st.work_record[UserLine::Password]);
   int error = 0;
   {
     files::RecordFile f = open_user_file(s);

@@ -112,7 +112,7 @@ void show_user_record(Session& s, bool showing_match) {
     }
     if (st.scan_record_number > count) {
       print_line(s, colour(s, 1) + not_found_text(st));
-      st.work_record[1].clear();
+      st.work_record[UserLine::UserName].clear();
       return;
     }
     UserRecord rec;
@@ -126,7 +126,8 @@ void show_user_record(Session& s, bool showing_match) {
   for (int i = 0; i < 75; ++i) rule += st.rule_char;
   print_line(s, colour(s, 4) + rule);
   // Row 1 carries the password's label; its value is for the local screen.
-  print_password_locally(s, left_cell(s, rec, 1) + colour(s, 3) + st.user_field_labels[8] + colour(s, 6), rec.line(8));
+  print_password_locally(s, left_cell(s, rec, 1) + colour(s, 3) + st.user_field_labels[UserLine::Password] + colour(s, 6),
+                         rec.line(8));
   constexpr int kPairs[][2] = {{9, 2}, {10, 3}, {11, 4}, {12, 5}, {13, 6}, {14, 7}, {15, 23}, {16, 24}};
   for (const auto& row : kPairs) print_line(s, left_cell(s, rec, row[0]) + cell(s, rec, row[1]));
   for (int k = 17; k <= 22; ++k) print_line(s, left_cell(s, rec, k));

@@ -31,8 +31,8 @@ Text offered_value(Session& s, int k, FieldForm form) {
   auto& line = st.work_record;
   if (form == FieldForm::Editing) {
     if (k == kPasswordLine) return "";
-    if (k == 11 && text_value(line[9]) > 16382) line[11] = "N/A";
-    if (k == 23 && (line[23] == "0" || line[23].empty())) return "1";
+    if (k == 11 && text_value(line[UserLine::MessageLevel]) > 16382) line[UserLine::DownloadRatio] = "N/A";
+    if (k == 23 && (line[UserLine::ApplicationField23] == "0" || line[UserLine::ApplicationField23].empty())) return "1";
     return line[at(k)];
   }
   switch (k) {

@@ -86,7 +86,7 @@ void ask_search_criterion(Session& s) {
 bool ask_search_date(Session& s, long& date) {
   auto& st = s.st;
   for (;;) {
-    st.reply = st.caller_lines[12];
+    st.reply = st.caller_lines[UserLine::LastCallDate];
     if (text_value(st.reply) == 0) {
       refresh_date_text(s);
       st.reply = st.today;
