@@ -272,6 +272,9 @@ template <class State, class F> void visit_fields(State& s, F&& f) {
 #undef TW_VISIT_FIELD
 }
 
+// An element of the colour table.
+inline const Text& colour(const SessionState& s, Colour c) { return s.colours[static_cast<std::size_t>(c)]; }
+
 // The elements of work_lines with fixed second roles.
 inline Text& download_size_text(SessionState& s) { return s.work_lines[2]; }
 inline Text& saved_filename(SessionState& s) { return s.work_lines[48]; }

@@ -1,7 +1,9 @@
 // Names for the numbered elements of the session state's lists, as
 // core/config_items.h names the configuration: each indexes its list
 // directly (st.status_values[StatusLine::PostsToday],
-// st.caller_lines[UserLine::City]).
+// st.caller_lines[UserLine::City]); colour(s, Colour::BrightCyan), or
+// bright_cyan(s) in output code (core/output.h), picks an element of the
+// colour table.
 #pragma once
 
 namespace tw {
@@ -55,6 +57,28 @@ struct UserLine {
     ApplicationField23,
     ComputerType,
   };
+};
+
+// The elements of the colour table (colours): the bright colours on black
+// at 0-7, the same colours at normal intensity at 10-17; 8, 9 and 18 are
+// always empty, and every element is empty for a caller without ANSI.
+enum class Colour : int {
+  BrightBlack = 0,
+  BrightRed,
+  BrightGreen,
+  BrightYellow,
+  BrightBlue,
+  BrightMagenta,
+  BrightCyan,
+  BrightWhite,
+  NormalBlack = 10,
+  NormalRed,
+  NormalGreen,
+  NormalYellow,
+  NormalBlue,
+  NormalMagenta,
+  NormalCyan,
+  NormalWhite,
 };
 
 }  // namespace tw

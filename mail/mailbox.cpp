@@ -314,7 +314,7 @@ void forward_email(Session& s, MailboxView& v) {
     }
     count_mailbox(s);
     print_line(s, "");
-    show_last_call(s, 2);
+    show_last_call(s, Colour::BrightGreen);
     if (refuse_full_mailbox(s)) return;
 
     const auto lines = read_letter(s, s.replied_mail_file);

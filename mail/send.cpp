@@ -111,10 +111,10 @@ Text last_call_date(Session& s, int owner) {
   return rec.line(12);
 }
 
-void show_last_call(Session& s, int colour_number) {
+void show_last_call(Session& s, Colour name_colour) {
   const Text date = last_call_date(s, s.mailbox_owner);
   const int count = s.st.mailbox_count;
-  print_text(s, CRLF + colour(s, colour_number) + shown_recipient(s) + " last called on " + screen_safe_text(date) + " and has" +
+  print_text(s, CRLF + colour(s, name_colour) + shown_recipient(s) + " last called on " + screen_safe_text(date) + " and has" +
                     number_as_printed(count) + " message");
   if (count != 1) print_text(s, "s");
   print_line(s, "." + CRLF);
@@ -174,7 +174,7 @@ void send_email(Session& s) {
   print_text(s, CRLF + colour(s, 6) + "Checking " + shown_recipient(s) + "'s mailbox... ");
   count_mailbox(s);
   print_line(s, "");
-  show_last_call(s, 3);
+  show_last_call(s, Colour::BrightYellow);
   if (refuse_full_mailbox(s)) return;
 
   // Header and subject; No at "Correct" shows them again.

@@ -27,7 +27,7 @@ Text bulletin_file(const Session& s) { return board_dir(s.st) + "\\ob"; }
 
 bool digits_only(const Text& t) { return !t.empty() && t.find_first_not_of("0123456789") == Text::npos; }
 
-void print_bulletin_header(Session& s, int indent, int colour_after) {
+void print_bulletin_header(Session& s, int indent, Colour colour_after) {
   print_line(s, s.st.crlf_twice + Text(static_cast<std::size_t>(indent), ' ') + colour(s, 3) +
                     "Opening Bulletin" + colour(s, colour_after) + s.st.crlf);
 }
@@ -137,7 +137,7 @@ void show_opening_bulletin_on_arrival(Session& s) {
     return;
   }
   if (is_guest_caller(s)) {
-    print_bulletin_header(s, 26, 6);
+    print_bulletin_header(s, 26, Colour::BrightCyan);
     show_bulletin_file(s);
     return;
   }
@@ -150,7 +150,7 @@ void show_opening_bulletin_on_arrival(Session& s) {
 }
 
 void show_opening_bulletin(Session& s) {
-  print_bulletin_header(s, 30, 4);
+  print_bulletin_header(s, 30, Colour::BrightBlue);
   show_abort_hint(s);
   print_line(s, colour(s, 6));
   show_bulletin_file(s);

@@ -72,9 +72,11 @@ void run_suggestion_box(Session& s) {
 }
 
 Text graffiti_title(const Session& s) {
-  static constexpr std::pair<int, const char*> kLetters[] = {
-      {2, "G"}, {1, "r"}, {4, "a"}, {7, "F"}, {5, "f"}, {3, "i"}, {6, "t"},
-      {2, "T"}, {3, "i "}, {7, "w"}, {5, "a"}, {2, "L"}, {6, "l"}};
+  using enum Colour;
+  static constexpr std::pair<Colour, const char*> kLetters[] = {
+      {BrightGreen, "G"},  {BrightRed, "r"},    {BrightBlue, "a"},   {BrightWhite, "F"},   {BrightMagenta, "f"},
+      {BrightYellow, "i"}, {BrightCyan, "t"},   {BrightGreen, "T"},  {BrightYellow, "i "}, {BrightWhite, "w"},
+      {BrightMagenta, "a"}, {BrightGreen, "L"}, {BrightCyan, "l"}};
   Text title;
   for (const auto& [k, letters] : kLetters) title += colour(s, k) + letters;
   return title;

@@ -3,6 +3,7 @@
 // issue was added to or deleted from the booth file.
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "core/config_items.h"
 #include "core/control.h"
@@ -104,14 +105,16 @@ void list_directory(Session& s, const std::vector<std::string>& args) {
 
 struct Adjustment {
   const char* booth_file;  // the issue list is taken from it
-  int header_colour;       // -1: the header as stored
+  std::optional<Colour> header_colour;  // none: the header as stored
   const char* question;
-  int confirm_colour;
+  Colour confirm_colour;
   std::function<std::vector<Text>(const std::vector<Text>&, int)> adjust;
 };
 
-const Adjustment kDeleted{"VBORIG.DAT", 2, "Which one did you delete? [A=abort] ", 7, votes_after_delete};
-const Adjustment kAdded{"BALLOTS.DAT", -1, "Which one did you add? [A=abort] ", 1, votes_after_add};
+const Adjustment kDeleted{"VBORIG.DAT", Colour::BrightGreen, "Which one did you delete? [A=abort] ", Colour::BrightWhite,
+                          votes_after_delete};
+const Adjustment kAdded{"BALLOTS.DAT", std::nullopt, "Which one did you add? [A=abort] ", Colour::BrightRed,
+                        votes_after_add};
 
 void run_adjustment(Session& s, const Adjustment& a) {
   auto& st = s.st;
@@ -121,7 +124,7 @@ void run_adjustment(Session& s, const Adjustment& a) {
     const std::vector<Text> headers = issue_headers(booth);
     for (const Text& header : headers) {
       print_line(s, rule_line(s));
-      print_line(s, (a.header_colour < 0 ? Text() : colour(s, a.header_colour)) + header);
+      print_line(s, (a.header_colour ? colour(s, *a.header_colour) : Text()) + header);
     }
     print_line(s, rule_line(s) + st.crlf);
 
