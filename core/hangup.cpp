@@ -66,11 +66,11 @@ void show_logoff_screen_steps(Session& s) {
     });
   }
   run_ending_step(s, [&] {
-    print_line(s, s.st.crlf + colour(s, 5) + "   You logged in at " + s.st.logon_time_text);
+    print_line(s, s.st.crlf + bright_magenta(s) + "   You logged in at " + s.st.logon_time_text);
     refresh_date_text(s);
-    print_line(s, colour(s, 6) + " Logging you out at " + s.st.time_now);
+    print_line(s, bright_cyan(s) + " Logging you out at " + s.st.time_now);
     update_online_seconds(s);
-    print_line(s, colour(s, 7) + "    Elapsed time is" + number_as_printed(s.st.online_seconds / 60) +
+    print_line(s, bright_white(s) + "    Elapsed time is" + number_as_printed(s.st.online_seconds / 60) +
                       " mins" + number_as_printed(s.st.online_seconds % 60) + " secs.");
   });
 }
@@ -78,7 +78,7 @@ void show_logoff_screen_steps(Session& s) {
 void end_call_steps(Session& s) {
   if (s.st.caller_name.size() > 4 && s.st.orderly_logoff == 0 && s.st.in_name_prompt == 0 &&
       s.st.local_session == 0) {
-    local_write(s, s.st.crlf_twice + colour(s, 1) + "Lost Carrier" + s.st.crlf);
+    local_write(s, s.st.crlf_twice + bright_red(s) + "Lost Carrier" + s.st.crlf);
   }
   run_ending_step(s, [&] {
     print_line(s, s.st.crlf + goodbye_text(s.st));
@@ -111,7 +111,7 @@ bool call_is_recorded(const Session& s) {
 }
 
 void write_caller_log(Session& s) {
-  local_write(s, colour(s, 3) + "Updating Caller Log... ");
+  local_write(s, bright_yellow(s) + "Updating Caller Log... ");
   NewestFirstLog log;
   log.name = board_file(s, "CALLER.LOG");
   log.keep = static_cast<std::size_t>(s.st.log_keep_lines > 0 ? s.st.log_keep_lines : 100) + 1;
@@ -121,7 +121,7 @@ void write_caller_log(Session& s) {
 
 void save_caller_record(Session& s) {
   settle_caller_record(s, s.st.saved_auto_pause);
-  local_write(s, s.st.crlf_twice + colour(s, 4) + "Updating " + s.st.caller_name + "'s user file... " +
+  local_write(s, s.st.crlf_twice + bright_blue(s) + "Updating " + s.st.caller_name + "'s user file... " +
                      s.st.crlf);
   UserRecord rec = caller_record(s);
   int err = 0;
@@ -142,7 +142,7 @@ void save_caller_record(Session& s) {
 
 void run_message_program(Session& s, const Text& program, const Text& file, const char* what) {
   local_write(s, s.st.esc_bracket + "2J");
-  local_write(s, s.st.crlf + colour(s, 3) + "Shelling to " + program + what + s.st.crlf);
+  local_write(s, s.st.crlf + bright_yellow(s) + "Shelling to " + program + what + s.st.crlf);
   const std::string out = board_file(s, file);
   files::remove_file(out);
   proc::run_shell(board_command_line(s, program), files::resolve(out), true);
@@ -164,7 +164,7 @@ void run_message_programs(Session& s) {
 }
 
 void update_statistics(Session& s) {
-  local_write(s, s.st.crlf + colour(s, 6) + "Updating System Statistic's Log... ");
+  local_write(s, s.st.crlf + bright_cyan(s) + "Updating System Statistic's Log... ");
   read_status_log(s);  // the file as it stands now
   refresh_date_text(s);
   update_online_seconds(s);
@@ -275,12 +275,12 @@ void confirm_log_off(Session& s) {
   s.st.saved_auto_pause = caller_paging_choice(s);
   if (is_guest_caller(s) || is_sysop_session(s)) show_logoff_screen(s);
   if (s.st.new_caller) {
-    print_line(s, s.st.crlf_twice + colour(s, 3) + "New Users MUST leave Sysop mail to be validated");
+    print_line(s, s.st.crlf_twice + bright_yellow(s) + "New Users MUST leave Sysop mail to be validated");
     send_mail_to_sysop(s);
     show_logoff_screen(s);
   }
-  print_text(s, s.st.crlf + colour(s, 1) + "Log off - " + colour(s, 6) + logoff_prompt(s.st) + " " +
-                    colour(s, 3) + "(N/y/abort)? " + colour(s, 6) + prompt_tail(s.st) + " ");
+  print_text(s, s.st.crlf + bright_red(s) + "Log off - " + bright_cyan(s) + logoff_prompt(s.st) + " " +
+                    bright_yellow(s) + "(N/y/abort)? " + bright_cyan(s) + prompt_tail(s.st) + " ");
   s.st.default_yes = FALSE_FLAG;
   read_yes_no_abort(s);
   if (s.st.bad_answer) go_to_main_menu_point(s);

@@ -33,7 +33,7 @@ namespace {
   if (!lines || lines->size() < USER_RECORD_LINES || lines->front().empty() || !read_sysop_record(s, rec)) {
     // Never log the sysop on with empty lines: the end of the session
     // would save them over his record.
-    local_write(s, s.st.crlf + colour(s, 1) + "SYSOPUF.DAT is missing or damaged; the sysop cannot log on." +
+    local_write(s, s.st.crlf + bright_red(s) + "SYSOPUF.DAT is missing or damaged; the sysop cannot log on." +
                        s.st.crlf);
     append_error_log(s, ERR_INPUT_PAST_END);
     wait_seconds(s, 3);

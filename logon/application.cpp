@@ -53,7 +53,7 @@ void show_new_user_message(Session& s) {
     return;
   }
   // The file as the board looks for it, in one system's spelling.
-  print_line(s, colour(s, 1) + files::resolve(plain) + " " + not_found_text(s.st));
+  print_line(s, bright_red(s) + files::resolve(plain) + " " + not_found_text(s.st));
 }
 
 bool holds_refused_name_character(const Session& s, const Text& name) {
@@ -68,7 +68,7 @@ void ask_field(Session& s, const Tarnwave& tw, int k, int& empties) {
   for (;;) {
     if (empties == 3) hang_up(s);
     if (k == 24) show_computer_type_list(s);
-    print_text(s, colour(s, 3) + s.st.user_field_labels[K]);
+    print_text(s, bright_yellow(s) + s.st.user_field_labels[K]);
     s.st.quote_to_apostrophe = TRUE_FLAG;
     s.st.capitalise_words = TRUE_FLAG;
     s.st.refused_set = 1;
@@ -102,7 +102,7 @@ void ask_field(Session& s, const Tarnwave& tw, int k, int& empties) {
       continue;
     }
     if (k == 1 && reply.find(' ') == Text::npos) {
-      print_line(s, colour(s, 1) + need_full_name_text(s.st));
+      print_line(s, bright_red(s) + need_full_name_text(s.st));
       continue;
     }
     // A name offered from the log-on prompt was not typed under the name
@@ -112,7 +112,7 @@ void ask_field(Session& s, const Tarnwave& tw, int k, int& empties) {
       continue;
     }
     if (static_cast<int>(reply.size()) < s.st.user_field_min[K]) {
-      print_line(s, colour(s, 1) + s.st.too_short_text + s.st.too_short_tail +
+      print_line(s, bright_red(s) + s.st.too_short_text + s.st.too_short_tail +
                         number_as_printed(s.st.user_field_min[K]) + ")");
       continue;
     }
@@ -130,7 +130,7 @@ bool in_trash_can(Session& s, const Text& name) {
   for (const auto& line : *lines) {
     const Text entry = upper_case_text(line);
     if (entry == first || entry == last) {
-      print_line(s, s.st.crlf_twice + colour(s, 1) + "Unauthorized text detected in your name: " + entry);
+      print_line(s, s.st.crlf_twice + bright_red(s) + "Unauthorized text detected in your name: " + entry);
       return true;
     }
   }
@@ -163,9 +163,9 @@ UserRecord new_user_record(Session& s, const Text& stored_password) {
   if (policy.find('N') != Text::npos || !program_exists(s, "RINGBACK.EXE")) hand_over_to_main(s, tw);
   if (policy != "ALL" && (prefix.empty() || policy.find(prefix) == Text::npos)) hand_over_to_main(s, tw);
   for (;;) {
-    print_line(s, s.st.crlf_twice + colour(s, 4) + "Would you like to:" + s.st.crlf_twice + colour(s, 2) +
+    print_line(s, s.st.crlf_twice + bright_blue(s) + "Would you like to:" + s.st.crlf_twice + bright_green(s) +
                       "[A] Continue to Main Menu" + s.st.crlf + "[B] Use CALLBACK Verifier");
-    print_text(s, s.st.crlf + colour(s, 3) + "Your Choice " + colour(s, 6) + prompt_tail(s.st) + " ");
+    print_text(s, s.st.crlf + bright_yellow(s) + "Your Choice " + bright_cyan(s) + prompt_tail(s.st) + " ");
     read_menu_key(s);
     if (s.st.reply == "A") hand_over_to_main(s, tw);
     if (s.st.reply == "B") {
@@ -190,8 +190,8 @@ bool name_is_taken(Session& s, const Text& name) {
 }
 
 void run_new_user_application(Session& s, Tarnwave& tw) {
-  if (!ask_yes(s, s.st.crlf + colour(s, 5) + "Wanna Sign Up")) {
-    if (ask_yes(s, s.st.crlf + colour(s, 7) + "Try to log on again")) {
+  if (!ask_yes(s, s.st.crlf + bright_magenta(s) + "Wanna Sign Up")) {
+    if (ask_yes(s, s.st.crlf + bright_white(s) + "Try to log on again")) {
       tw.logon_tries = 0;
       return;
     }
@@ -202,34 +202,34 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
   Text stored_password;
   for (;;) {
     s.st.work_record[UserLine::Password].clear();
-    if (!ask_yes(s, s.st.crlf + colour(s, 5) + "Join " + board_name(s.st))) hang_up(s);
+    if (!ask_yes(s, s.st.crlf + bright_magenta(s) + "Join " + board_name(s.st))) hang_up(s);
     int empties = 0;
     clear_screen(s);
     const Text title = "Application for " + board_name(s.st);
-    print_line(s, centred(title) + colour(s, 2) + title);
+    print_line(s, centred(title) + bright_green(s) + title);
     const Text request = "Enter the following information: ";
     print_line(s, centred(request) + request + s.st.crlf);
     for (int k : kFormFields) ask_field(s, tw, k, empties);
 
     clear_screen(s);
-    print_line(s, s.st.crlf + colour(s, 6) + "Here's what you've entered:" + s.st.crlf);
+    print_line(s, s.st.crlf + bright_cyan(s) + "Here's what you've entered:" + s.st.crlf);
     for (int k : kFormFields) {
       const Text& answer = s.st.work_record[static_cast<std::size_t>(k)];
-      print_line(s, colour(s, 2) + s.st.user_field_labels[static_cast<std::size_t>(k)] + colour(s, 3) +
+      print_line(s, bright_green(s) + s.st.user_field_labels[static_cast<std::size_t>(k)] + bright_yellow(s) +
                         (k == 8 ? Text(answer.size(), '_') : answer));
     }
-    if (!ask_yes(s, s.st.crlf + colour(s, 3) + "Is this data correct")) continue;
+    if (!ask_yes(s, s.st.crlf + bright_yellow(s) + "Is this data correct")) continue;
 
-    print_text(s, s.st.crlf + colour(s, 6) + "Checking for disallowed username... ");
+    print_text(s, s.st.crlf + bright_cyan(s) + "Checking for disallowed username... ");
     if (name_is_taken(s, s.st.work_record[UserLine::UserName])) {
-      print_line(s, s.st.crlf + colour(s, 1) + "You're already a Member!");
+      print_line(s, s.st.crlf + bright_red(s) + "You're already a Member!");
       continue;
     }
     if (in_trash_can(s, s.st.work_record[UserLine::UserName])) continue;
     stored_password = make_stored_password(s.st.work_record[UserLine::Password]);
     // A blank line 8 matches nothing: the new member could never log on.
     if (stored_password.empty()) {
-      print_line(s, s.st.crlf + colour(s, 1) + "Your password could not be stored; please apply again.");
+      print_line(s, s.st.crlf + bright_red(s) + "Your password could not be stored; please apply again.");
       continue;
     }
     break;
@@ -239,7 +239,7 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
   const int number = s.st.loop_index;
   if (number < 1) throw BoardError(s.st.last_error ? s.st.last_error : ERR_BAD_FILE_NUMBER);
   refresh_date_text(s);
-  print_text(s, s.st.crlf_twice + colour(s, 5) + "Adding you to system userfiles.");
+  print_text(s, s.st.crlf_twice + bright_magenta(s) + "Adding you to system userfiles.");
   UserRecord rec = new_user_record(s, stored_password);
   s.st.work_record[UserLine::Password].clear();
   // The re-sort is certain before the record exists: a crash in between
@@ -261,8 +261,8 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
   if (s.st.new_user_level_value == -1) {
     // The caller on line stays who he was (nobody, or the guest from MAIN):
     // the end of the call never writes his record over the application.
-    print_line(s, s.st.crlf + colour(s, 1) + "Your System validation is now pending.");
-    print_line(s, s.st.crlf + colour(s, 7) + "Please try back after 24 hours.");
+    print_line(s, s.st.crlf + bright_red(s) + "Your System validation is now pending.");
+    print_line(s, s.st.crlf + bright_white(s) + "Please try back after 24 hours.");
     wait_seconds(s, 10);
     hang_up(s);
   }

@@ -50,7 +50,7 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
     s.st.in_name_prompt = TRUE_FLAG;
     s.logged_on = false;
     flush_input(s);
-    print_text(s, s.st.crlf + colour(s, 3) + name_prompt(s.st) + " ");
+    print_text(s, s.st.crlf + bright_yellow(s) + name_prompt(s.st) + " ");
     s.st.input_mode = 2;
     s.st.input_max = 35;
     s.st.capitalise_words = TRUE_FLAG;
@@ -71,24 +71,24 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
 
     const auto len = static_cast<int>(s.st.caller_name.size());
     if (len < s.st.user_field_min[UserLine::UserName] || len > s.st.user_field_max[UserLine::UserName]) {
-      print_line(s, colour(s, 1) + s.st.name_too_text + (len < s.st.user_field_min[UserLine::UserName] ? "short!" : "long! "));
+      print_line(s, bright_red(s) + s.st.name_too_text + (len < s.st.user_field_min[UserLine::UserName] ? "short!" : "long! "));
       ++tw.logon_tries;
       tw.typed_password.clear();
       continue;
     }
-    if (!tw.type_ahead) print_text(s, colour(s, 5) + "Searching...");
+    if (!tw.type_ahead) print_text(s, bright_magenta(s) + "Searching...");
     UserRecord rec;
     const int number = find_user_by_name(s, s.st.caller_name, &rec);
     if (number == 0) {
       tw.typed_password.clear();
-      print_line(s, s.st.crlf + colour(s, 1) + "User " + not_found_text(s.st));
+      print_line(s, s.st.crlf + bright_red(s) + "User " + not_found_text(s.st));
       return;
     }
     take_user_record(s, number, rec);
     auto& L = s.st.caller_lines;
     if (text_value(L[UserLine::MessageLevel]) == -1) {
       tw.typed_password.clear();
-      print_text(s, s.st.crlf_twice + colour(s, 1) + "Your application is pending validation. ");
+      print_text(s, s.st.crlf_twice + bright_red(s) + "Your application is pending validation. ");
       print_line(s, "Please try back later.");
       end_call(s);
     }
@@ -122,10 +122,10 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
     for (;;) {
       if (!tw.type_ahead) {
         if (tw.logon_tries == 3) {
-          print_line(s, colour(s, 1) + s.st.access_text + " Denied!");
+          print_line(s, bright_red(s) + s.st.access_text + " Denied!");
           end_call(s);
         }
-        print_text(s, colour(s, 3) + "       System Password " + colour(s, 6) + prompt_tail(s.st) + " ");
+        print_text(s, bright_yellow(s) + "       System Password " + bright_cyan(s) + prompt_tail(s.st) + " ");
         s.st.input_mode = 1;
         s.st.upper_case = TRUE_FLAG;
         s.st.input_max = s.st.user_field_max[UserLine::Password];
@@ -136,7 +136,7 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
       const bool right = password_matches(tw.typed_password, L[UserLine::Password]);
       tw.typed_password.clear();
       if (right) hand_over_to_main(s, tw);
-      print_line(s, s.st.crlf + colour(s, 1) + "Incorrect!" + s.st.crlf);
+      print_line(s, s.st.crlf + bright_red(s) + "Incorrect!" + s.st.crlf);
       tw.type_ahead = false;
       ++tw.logon_tries;
     }
@@ -166,7 +166,7 @@ void log_on_caller(Session& s, Tarnwave& tw) {
 void hand_over_to_main(Session& s, Tarnwave& tw) {
   take_up_logged_on_caller(s, tw);
   if (!program_exists(s, "MAIN.EXE")) {
-    print_line(s, s.st.crlf + colour(s, 1) + s.st.quote_char + "MAIN.EXE" + s.st.quote_char + " " +
+    print_line(s, s.st.crlf + bright_red(s) + s.st.quote_char + "MAIN.EXE" + s.st.quote_char + " " +
                       not_found_text(s.st));
     end_call(s);
   }

@@ -36,7 +36,7 @@ bool names_the_sysop(const Session& s, const Text& typed) {
 
 bool ask_recipient_name(Session& s, const Text& question, Text& typed) {
   SessionState& st = s.st;
-  print_text(s, CRLF + colour(s, 3) + question + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, CRLF + bright_yellow(s) + question + bright_cyan(s) + prompt_tail(st) + " ");
   st.input_max = 25;
   st.refused_set = 1;
   st.capitalise_words = TRUE_FLAG;
@@ -122,7 +122,7 @@ void show_last_call(Session& s, Colour name_colour) {
 
 bool refuse_full_mailbox(Session& s) {
   if (s.st.mailbox_count < MAILBOX_TABLE_LETTERS) return false;
-  print_line(s, CRLF + colour(s, 1) + shown_recipient(s) + "'s mailbox is full.");
+  print_line(s, CRLF + bright_red(s) + shown_recipient(s) + "'s mailbox is full.");
   return true;
 }
 
@@ -158,11 +158,11 @@ void send_email(Session& s) {
       }
     }
     if (!find_mail_recipient(s)) {
-      print_line(s, CRLF + colour(s, 1) + shown_recipient(s) + " not in userfile.");
+      print_line(s, CRLF + bright_red(s) + shown_recipient(s) + " not in userfile.");
       return;
     }
     if (!st.name_was_partial) break;
-    print_text(s, CRLF + colour(s, 6) + "Send EMAIL to " + shown_recipient(s) + st.yes_no_suffix);
+    print_text(s, CRLF + bright_cyan(s) + "Send EMAIL to " + shown_recipient(s) + st.yes_no_suffix);
     st.default_yes = TRUE_FLAG;
     read_yes_no_abort(s);
     if (st.answer_yes) break;
@@ -171,7 +171,7 @@ void send_email(Session& s) {
   }
 
   const bool feedback = st.mail_recipient == sysop_name(st);
-  print_text(s, CRLF + colour(s, 6) + "Checking " + shown_recipient(s) + "'s mailbox... ");
+  print_text(s, CRLF + bright_cyan(s) + "Checking " + shown_recipient(s) + "'s mailbox... ");
   count_mailbox(s);
   print_line(s, "");
   show_last_call(s, Colour::BrightYellow);
@@ -179,7 +179,7 @@ void send_email(Session& s) {
 
   // Header and subject; No at "Correct" shows them again.
   for (;;) {
-    print_text(s, CRLF + colour(s, 7) + st.header_labels[0] + shown_recipient(s) + CRLF + st.header_labels[1] +
+    print_text(s, CRLF + bright_white(s) + st.header_labels[0] + shown_recipient(s) + CRLF + st.header_labels[1] +
                       st.caller_name + CRLF + st.header_labels[2]);
     Text subject = default_subject(st);
     if (reply_mode) subject = screen_safe_text(st.mail_subject);  // as the letter or post held it
@@ -227,11 +227,11 @@ void send_email(Session& s) {
     if (!keep_unsaved_text(s, err, feedback ? "Feedback NOT sent." : "Email NOT sent.")) return;
   }
   clear_editor_buffer(s);
-  print_line(s, colour(s, 6) + (feedback ? "Feedback sent." : "Email sent."));
+  print_line(s, bright_cyan(s) + (feedback ? "Feedback sent." : "Email sent."));
 
   if (caller_is_sysop(s) && upper_case_text(trim_and_squeeze(online_update_switch(st))) != "NO") {
-    print_text(s, CRLF + colour(s, 6) + "Send 'New Mail' flag to user now online? " + "(N/y/abort) " +
-                      colour(s, 6) + prompt_tail(st) + " ");
+    print_text(s, CRLF + bright_cyan(s) + "Send 'New Mail' flag to user now online? " + "(N/y/abort) " +
+                      bright_cyan(s) + prompt_tail(st) + " ");
     st.default_yes = FALSE_FLAG;
     read_yes_no_abort(s);
     if (st.answer_yes) files::write_atomic(board_file(s, "NEWMAIL.FLG"), "");

@@ -28,7 +28,7 @@ Text bulletin_file(const Session& s) { return board_dir(s.st) + "\\ob"; }
 bool digits_only(const Text& t) { return !t.empty() && t.find_first_not_of("0123456789") == Text::npos; }
 
 void print_bulletin_header(Session& s, int indent, Colour colour_after) {
-  print_line(s, s.st.crlf_twice + Text(static_cast<std::size_t>(indent), ' ') + colour(s, 3) +
+  print_line(s, s.st.crlf_twice + Text(static_cast<std::size_t>(indent), ' ') + bright_yellow(s) +
                     "Opening Bulletin" + colour(s, colour_after) + s.st.crlf);
 }
 
@@ -76,7 +76,7 @@ void run_full_arrival(Session& s) {
   auto& st = s.st;
   clear_screen(s);
   show_status_line(s);
-  print_line(s, colour(s, 6) + board_name(st) + " Welcomes " + st.caller_name + "!");
+  print_line(s, bright_cyan(s) + board_name(st) + " Welcomes " + st.caller_name + "!");
 
   // One call more: the counters as the file holds them now, plus one. A
   // guest back from signing up is the same phone call, counted already.
@@ -91,7 +91,7 @@ void run_full_arrival(Session& s) {
 
   bool show_stats = is_guest_caller(s);
   if (!show_stats) {
-    print_text(s, st.crlf + colour(s, 2) + "Display User and System Stat's" + st.yes_no_suffix);
+    print_text(s, st.crlf + bright_green(s) + "Display User and System Stat's" + st.yes_no_suffix);
     st.default_yes = TRUE_FLAG;
     read_yes_no_abort(s);
     show_stats = st.answer_yes != 0;
@@ -133,7 +133,7 @@ void show_opening_bulletin_on_arrival(Session& s) {
   int error = 0;
   const auto lines = files::read_lines(bulletin_file(s), &error);
   if (!lines) {
-    print_line(s, st.crlf + colour(s, 1) + bulletin_file(s) + " not found.");
+    print_line(s, st.crlf + bright_red(s) + bulletin_file(s) + " not found.");
     return;
   }
   if (is_guest_caller(s)) {
@@ -152,7 +152,7 @@ void show_opening_bulletin_on_arrival(Session& s) {
 void show_opening_bulletin(Session& s) {
   print_bulletin_header(s, 30, Colour::BrightBlue);
   show_abort_hint(s);
-  print_line(s, colour(s, 6));
+  print_line(s, bright_cyan(s));
   show_bulletin_file(s);
 }
 

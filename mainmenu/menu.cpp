@@ -52,14 +52,14 @@ void send_mail(Session& s, const Text& to) {
 void enter_graffiti_wall(Session& s, MainMenu& m) {
   const Text& level = graffiti_level(s.st);
   if (item_contains(level, "N")) {
-    print_line(s, s.st.crlf + colour(s, 1) + "Sorry, the Graffitti Wall is Closed....");
+    print_line(s, s.st.crlf + bright_red(s) + "Sorry, the Graffitti Wall is Closed....");
     return;
   }
   // A negative access word (an application awaiting validation) opens
   // nothing, whatever the configured minimum.
   if (s.st.access_word < 0 || s.st.access_word < text_value(level)) {
     show_access_denied(s);
-    print_line(s, s.st.crlf + colour(s, 1) + "Ask " + sysop_name(s.st) + " for access...");
+    print_line(s, s.st.crlf + bright_red(s) + "Ask " + sysop_name(s.st) + " for access...");
     return;
   }
   run_graffiti_wall(s, m);
@@ -97,7 +97,7 @@ void run_main_menu_once(Session& s, MainMenu& m) {
   for (;;) {
     end_call_if_time_is_up(s);
     show_time_left_prefix(s);
-    print_text(s, st.crlf + st.prompt_prefix + "MAIN MENU " + colour(s, 6) + prompt_tail(st) + " ");
+    print_text(s, st.crlf + st.prompt_prefix + "MAIN MENU " + bright_cyan(s) + prompt_tail(st) + " ");
     read_menu_key(s);
     if (run_requested_chat(s)) return;
     const Text key = st.reply;
@@ -122,7 +122,7 @@ void enter_message_area(Session& s) {
     return;
   }
   hand_over_if_there(s, kMessageArea);
-  print_line(s, s.st.crlf + colour(s, 1) + "Sorry, the Message Section is Offline...");
+  print_line(s, s.st.crlf + bright_red(s) + "Sorry, the Message Section is Offline...");
 }
 
 void toggle_ansi(Session& s) {

@@ -27,12 +27,12 @@ constexpr int kMinutesPerDay = 1440;
 void stats_row(Session& s, const Text& left, const std::function<void()>& right) {
   s.st.scratch_text = left;
   pad_left_column(s);
-  print_text(s, colour(s, 3) + s.st.scratch_text);
+  print_text(s, bright_yellow(s) + s.st.scratch_text);
   right();
 }
 
 void stats_row(Session& s, const Text& left, const Text& right) {
-  stats_row(s, left, [&] { print_line(s, colour(s, 6) + right); });
+  stats_row(s, left, [&] { print_line(s, bright_cyan(s) + right); });
 }
 
 long rounded_minutes(double minutes) { return std::max(0L, std::lround(minutes)); }
@@ -41,11 +41,11 @@ long rounded_minutes(double minutes) { return std::max(0L, std::lround(minutes))
 
 void show_caller_log(Session& s) {
   auto& st = s.st;
-  print_line(s, st.crlf + Text(33, ' ') + colour(s, 6) + "Caller Log" + colour(s, 4) + st.crlf);
+  print_line(s, st.crlf + Text(33, ' ') + bright_cyan(s) + "Caller Log" + bright_blue(s) + st.crlf);
   show_abort_hint(s);
-  print_line(s, st.crlf + colour(s, 3) + "User Name" + Text(11, ' ') + "From" + Text(19, ' ') +
+  print_line(s, st.crlf + bright_yellow(s) + "User Name" + Text(11, ' ') + "From" + Text(19, ' ') +
                     "On/Off       Date    Baud  Mins");
-  print_text(s, colour(s, 13) + rule_text(s, 75) + colour(s, 6));
+  print_text(s, normal_yellow(s) + rule_text(s, 75) + bright_cyan(s));
   st.file_name = board_file(s, "CALLER.LOG");
   show_caller_text_file(s);  // callers' names and cities
 }
@@ -57,7 +57,7 @@ void pad_left_column(Session& s) {
 
 void show_system_stat_line(Session& s, int k) {
   const auto K = static_cast<std::size_t>(k);
-  print_line(s, colour(s, 6) + s.st.stat_labels[K] + status_number_text(s.st.status_values[K]));
+  print_line(s, bright_cyan(s) + s.st.stat_labels[K] + status_number_text(s.st.status_values[K]));
 }
 
 Text minutes_today_text(Session& s, long minutes) {
@@ -73,8 +73,8 @@ void show_user_and_system_stats(Session& s) {
   const auto& labels = st.user_field_labels;
   write_status_log(s);
   refresh_date_text(s);
-  print_line(s, st.crlf + colour(s, 3) + "Your User Stats: " + Text(24, ' ') + colour(s, 6) + st.today +
-                    " System Stat's: " + colour(s, 6) + st.crlf);
+  print_line(s, st.crlf + bright_yellow(s) + "Your User Stats: " + Text(24, ' ') + bright_cyan(s) + st.today +
+                    " System Stat's: " + bright_cyan(s) + st.crlf);
 
   // STATUS.LOG and the caller's record as their files hold them.
   auto system = [&](int k) {
@@ -110,7 +110,7 @@ void show_user_and_system_stats(Session& s) {
   stats_row(s, "Protocol  : " + protocol, st.crlf);
 
   auto access_line = [&](bool holds, const Text& text) {
-    if (holds) print_line(s, colour(s, 2) + text);
+    if (holds) print_line(s, bright_green(s) + text);
   };
   access_line(st.access_word == 0 || st.access_word == 1, "Limited System Access.");
   access_line(has_right(st.access_word, MESSAGE_BASE_BITS), "Message Base Access.");

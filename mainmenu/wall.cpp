@@ -46,12 +46,12 @@ void run_suggestion_box(Session& s) {
   auto& st = s.st;
   clear_editor_buffer(s);
   clear_screen(s);
-  print_line(s, st.crlf + colour(s, 7) + "Welcome to the Suggestion Box!" + st.crlf);
-  print_line(s, colour(s, 2) + "ALL your suggestions here are STRICTLY confidential unless you");
+  print_line(s, st.crlf + bright_white(s) + "Welcome to the Suggestion Box!" + st.crlf);
+  print_line(s, bright_green(s) + "ALL your suggestions here are STRICTLY confidential unless you");
   print_line(s, "wish to sign your name to them.  There is only a date stamp");
   print_line(s, "placed on each entry to give a general idea when the suggestion");
   print_line(s, "was made." + st.crlf);
-  print_text(s, colour(s, 3) + "Do you wish to place a suggestion? [Y/n/abort] " + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, bright_yellow(s) + "Do you wish to place a suggestion? [Y/n/abort] " + bright_cyan(s) + prompt_tail(st) + " ");
   st.default_yes = TRUE_FLAG;
   read_yes_no_abort(s);
   if (!st.answer_yes) {
@@ -86,7 +86,7 @@ void run_graffiti_wall(Session& s, MainMenu& m) {
   clear_editor_buffer(s);
   for (;;) {
     print_line(s, s.st.crlf + graffiti_title(s));
-    print_text(s, colour(s, 2) + "[V]iew, [S]cribble, [M]ain Menu? ");
+    print_text(s, bright_green(s) + "[V]iew, [S]cribble, [M]ain Menu? ");
     read_menu_key(s);
     const Text key = s.st.reply;
     if (key == "V") {
@@ -108,13 +108,13 @@ void view_graffiti_wall(Session& s, MainMenu& m, bool& back_to_main_menu) {
   st.last_error = 0;
   const auto lines = files::read_lines(board_file(s, "GRAFITTI.WAL"));
   if (!lines) {
-    print_line(s, st.crlf + colour(s, 1) + "No Graffitti yet!  Maybe you should post something!" + st.crlf);
+    print_line(s, st.crlf + bright_red(s) + "No Graffitti yet!  Maybe you should post something!" + st.crlf);
     back_to_main_menu = true;
     return;
   }
   clear_screen(s);
   print_line(s, st.crlf + graffiti_title(s) + st.crlf);
-  print_line(s, colour(s, 4) + rule_text(s, 75) + colour(s, 2));
+  print_line(s, bright_blue(s) + rule_text(s, 75) + bright_green(s));
   st.line_count = 0;
   // Colour 8 is empty: such a line keeps the colour of the one before.
   std::uniform_int_distribution<int> pick(1, 8);
@@ -124,7 +124,7 @@ void view_graffiti_wall(Session& s, MainMenu& m, bool& back_to_main_menu) {
     check_output_keys(s);
     if (st.output_aborted) return;
   }
-  print_line(s, colour(s, 4) + rule_text(s, 75) + colour(s, 2) + st.crlf);
+  print_line(s, bright_blue(s) + rule_text(s, 75) + bright_green(s) + st.crlf);
 }
 
 void write_graffiti(Session& s) {

@@ -26,7 +26,7 @@ void refuse(Session& s) { show_invalid_command(s); }
 void try_posting(Session& s) {
   if (is_guest_caller(s) || s.st.new_caller) return show_access_denied(s);
   if (!posts_allowed(s)) {
-    print_line(s, s.st.crlf + colour(s, 1) + "You've posted your limit here.");
+    print_line(s, s.st.crlf + bright_red(s) + "You've posted your limit here.");
     return;
   }
   post_message(s);
@@ -34,7 +34,7 @@ void try_posting(Session& s) {
 
 void offer_offline_packet(Session& s, MessageArea& m) {
   auto& st = s.st;
-  if (!ask_yes_no(s, st.crlf + colour(s, 3) + "Ready to ZIP up all the new messages and DL them?" + st.yes_no_suffix,
+  if (!ask_yes_no(s, st.crlf + bright_yellow(s) + "Ready to ZIP up all the new messages and DL them?" + st.yes_no_suffix,
                   true))
     return;
   // Text left by a packet that never reached the archiver is not sent again.
@@ -196,7 +196,7 @@ void run_message_menu(Session& s, MessageArea& m) {
     end_call_if_time_is_up(s);
     show_time_left_prefix(s);
     print_text(s, st.crlf + st.prompt_prefix + current_base_name(s) + " [" + plain_number(st.current_base) + "] " +
-                      colour(s, 6) + prompt_tail(st) + " ");
+                      bright_cyan(s) + prompt_tail(st) + " ");
     st.new_only = FALSE_FLAG;
     st.next_message_allowed = FALSE_FLAG;
     read_menu_key(s);
@@ -212,7 +212,7 @@ void show_base_list(Session& s) {
   clear_screen(s);
   for (int i = 1; i <= MESSAGE_BASES; ++i) {
     if (i == st.current_base || !may_use_base(s, i)) continue;
-    print_line(s, colour(s, 3) + "[" + base_key(i) + "]" + " " + base_name(s, i));
+    print_line(s, bright_yellow(s) + "[" + base_key(i) + "]" + " " + base_name(s, i));
   }
   show_board_file(s, "MBM");
 }

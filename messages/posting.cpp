@@ -38,7 +38,7 @@ bool ask_alias(Session& s) {
 bool base_is_full(Session& s) {
   if (!load_message_index(s)) return false;
   if (s.st.high_numbers[static_cast<std::size_t>(s.st.current_base)] < HIGHEST_MESSAGE_NUMBER) return false;
-  print_line(s, s.st.crlf + colour(s, 1) + "This message base is full.");
+  print_line(s, s.st.crlf + bright_red(s) + "This message base is full.");
   return true;
 }
 
@@ -114,7 +114,7 @@ void post_message(Session& s) {
   for (;;) {
     set_message_header_labels(s);
     st.work_lines[1].clear();
-    print_line(s, st.crlf + colour(s, 3) + "Post " + current_base_name(s) + " Message" + " - " + colour(s, 1) +
+    print_line(s, st.crlf + bright_yellow(s) + "Post " + current_base_name(s) + " Message" + " - " + bright_red(s) +
                       "(System timer halted while posting)" + st.crlf);
     print_text(s, label(s, 0));
     read_name_field(s, "All", NAME_FIELD_MAX);
@@ -146,13 +146,13 @@ int save_message(Session& s) {
     clear_editor_buffer(s);
     return 0;
   }
-  print_text(s, st.crlf + colour(s, 2) + "Saving" + " Message" + "... ");
+  print_text(s, st.crlf + bright_green(s) + "Saving" + " Message" + "... ");
   // No number is spent on a message that cannot be written.
   if (!files::directory_exists(message_root(st) + st.base_dirs[static_cast<std::size_t>(base)]))
     return ERR_PATH_NOT_FOUND;
   const int n = next_message_number(s, base);
   if (n == 0) {
-    print_line(s, st.crlf + colour(s, 1) + "This message base is full.");
+    print_line(s, st.crlf + bright_red(s) + "This message base is full.");
     // No place for the text: nothing of it goes on with the call.
     clear_editor_buffer(s);
     return 0;
@@ -173,7 +173,7 @@ int save_message(Session& s) {
   if (error != 0) return error;
   st.high_number += 1;
   if (st.message_reply_mode) append_reply_entry(s, s.replied_message_file, n);
-  print_line(s, colour(s, 5) + " Message " + plain_number(n) + " saved.");
+  print_line(s, bright_magenta(s) + " Message " + plain_number(n) + " saved.");
   credit_writing_time(s);
   clear_editor_buffer(s);
   st.status_values[StatusLine::PostsToday] += 1;
@@ -182,7 +182,7 @@ int save_message(Session& s) {
   if (caller_has(s, RIGHT_NO_POST_LIMIT)) return 0;
   int& left = st.posts_left[static_cast<std::size_t>(base)];
   left -= 1;
-  print_line(s, st.crlf + colour(s, 3) + "Posts Remaining: " + colour(s, 7) + number_as_printed(left));
+  print_line(s, st.crlf + bright_yellow(s) + "Posts Remaining: " + bright_white(s) + number_as_printed(left));
   return 0;
 }
 

@@ -24,7 +24,7 @@ namespace {
 bool ask_message_number(Session& s) {
   auto& st = s.st;
   print_text(s, st.crlf + "Read" + " Message" + " # (" + plain_number(st.low_number) + "-" +
-                    plain_number(st.high_number) + ") " + colour(s, 6) + prompt_tail(st) + " ");
+                    plain_number(st.high_number) + ") " + bright_cyan(s) + prompt_tail(st) + " ");
   read_input_line(s);
   check_digits_only(s);
   if (st.bad_answer) return false;
@@ -70,7 +70,7 @@ ReadStep run_read_prompt(Session& s, MessageArea& m) {
     flush_input(s);
     show_time_left_prefix(s);
     end_call_if_time_is_up(s);
-    print_text(s, st.crlf + st.prompt_prefix + "MESSAGE READ " + colour(s, 6) + prompt_tail(st) + " ");
+    print_text(s, st.crlf + st.prompt_prefix + "MESSAGE READ " + bright_cyan(s) + prompt_tail(st) + " ");
     read_menu_key(s);
     if (run_requested_chat(s)) continue;
     const Text key = st.reply;
@@ -149,7 +149,7 @@ ReadStep run_read_prompt(Session& s, MessageArea& m) {
           continue;
         }
         if (!posts_allowed(s)) {
-          print_text(s, st.crlf + colour(s, 1) + "You've posted the limit for this base." + st.crlf);
+          print_text(s, st.crlf + bright_red(s) + "You've posted the limit for this base." + st.crlf);
           continue;
         }
         print_line(s, st.crlf + "Post Public Reply");

@@ -197,7 +197,7 @@ TEST_F(ConfigTest, OnOffAndNoTests) {
     const char* value;
     std::function<bool(const SessionState&)> holds;
   } cases[] = {
-      {16, "Colour=off", [](const SessionState& st) { return st.ansi_mode == 0 && st.colours[1].empty() && st.display_ext.empty(); }},
+      {16, "Colour=off", [](const SessionState& st) { return st.ansi_mode == 0 && colour(st, Colour::BrightRed).empty() && st.display_ext.empty(); }},
       {16, "Colour=bonbon", [](const SessionState& st) { return st.ansi_mode == 1; }},
       {15, "Tune=OFF", [](const SessionState& st) { return st.page_sound == FALSE_FLAG; }},
       {17, "Flag=no", [](const SessionState& st) { return st.outside_program_flag == FALSE_FLAG; }},

@@ -121,10 +121,10 @@ TEST_F(IoTest, OnlineClockTexts) {
 
 TEST_F(IoTest, AnsiSettingBothWays) {
   use_colour();
-  EXPECT_EQ(s.st.colours[0], ESC + "0;1;30;40m");
-  EXPECT_EQ(s.st.colours[7], ESC + "0;1;37;40m");
-  EXPECT_EQ(s.st.colours[10], ESC + "0;30;40m");
-  EXPECT_EQ(s.st.colours[17], ESC + "0;37;40m");
+  EXPECT_EQ(colour(s.st, Colour::BrightBlack), ESC + "0;1;30;40m");
+  EXPECT_EQ(colour(s.st, Colour::BrightWhite), ESC + "0;1;37;40m");
+  EXPECT_EQ(colour(s.st, Colour::NormalBlack), ESC + "0;30;40m");
+  EXPECT_EQ(colour(s.st, Colour::NormalWhite), ESC + "0;37;40m");
   for (int k : {8, 9, 18}) EXPECT_EQ(s.st.colours[static_cast<std::size_t>(k)], "");
   EXPECT_EQ(s.st.display_ext, ".ANS");
   EXPECT_EQ(s.st.rule_char, "\xC4");

@@ -84,7 +84,7 @@ TEST(FirstValues, LeaveEverythingElseAsItWas) {
   EXPECT_EQ(st->caller_name, "");
   EXPECT_EQ(st->entry_code, 0);
   EXPECT_EQ(st->caller_lines[UserLine::City], "");
-  EXPECT_EQ(st->colours[1], "");
+  EXPECT_EQ(colour(*st, Colour::BrightRed), "");
   EXPECT_EQ(st->board_paths[1], "");
   EXPECT_EQ(st->section_names[1], "");
 }

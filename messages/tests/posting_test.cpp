@@ -45,7 +45,7 @@ TEST_F(Posting, FirstPostOfABoardWithoutIndex) {
   EXPECT_EQ(s.st.status_values[StatusLine::PostsToday], 1);
   EXPECT_EQ(s.st.caller_lines[UserLine::PostCount], "4");
   EXPECT_EQ(s.st.editor_lines[1], "");
-  EXPECT_FALSE(s.st.colours[1].empty()) << "the caller keeps his colours";
+  EXPECT_FALSE(colour(s.st, Colour::BrightRed).empty()) << "the caller keeps his colours";
 }
 
 TEST_F(Posting, WritingTimeIsGivenBack) {

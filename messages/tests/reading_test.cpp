@@ -48,7 +48,7 @@ TEST_F(Reading, MessageDisplay) {
   at(5, 120);
   use_colour();
   reading("A", ReadStep::LoopHead);
-  // Title, header, subject, body as stored, in colour 3 then 6.
+  // Title, header, subject, body as stored, in bright yellow then bright cyan.
   EXPECT_TRUE(shown("General Message # 5 of 120"));
   EXPECT_NE(console.output.find("\x1b[0;1;35;40mGeneral Message # 5 of 120\x1b[0;1;33;40m"), std::string::npos);
   EXPECT_TRUE(shown("\r\nTo  : John Smith\r\nFrom: Mary Jones\r\nSubj: Re: Lunch (Reference is 00003)\r\n"

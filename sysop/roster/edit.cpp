@@ -22,7 +22,7 @@ constexpr int kUpgradeLines = 27;
 void offer_access_change(Session& s) {
   auto& st = s.st;
   if (online_update_switch(st) == "NO") return;
-  print_text(s, st.crlf + colour(s, 1) + "Want to change user's access now? " + st.no_yes_suffix);
+  print_text(s, st.crlf + bright_red(s) + "Want to change user's access now? " + st.no_yes_suffix);
   st.default_yes = FALSE_FLAG;
   read_yes_no_abort(s);
   if (!st.answer_yes) return;

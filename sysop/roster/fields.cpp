@@ -53,7 +53,7 @@ Text offered_value(Session& s, int k, FieldForm form) {
 
 void ask_field(Session& s, int k, FieldForm form, const Text& offered) {
   auto& st = s.st;
-  print_text(s, colour(s, form == FieldForm::Adding ? 1 : 3) + st.user_field_labels[at(k)]);
+  print_text(s, colour(s, form == FieldForm::Adding ? Colour::BrightRed : Colour::BrightYellow) + st.user_field_labels[at(k)]);
   st.capitalise_words = TRUE_FLAG;
   st.quote_to_apostrophe = TRUE_FLAG;
   st.refused_set = form == FieldForm::Editing && (k == 9 || k == 10) ? 0 : 1;
@@ -115,14 +115,14 @@ Answer take_answer(Session& s, int k, FieldForm form) {
   // an edit may keep the record's own name.
   const bool own_name = !adding && same_user_name(answer, st.work_record[at(k)]);
   if (k == 1 && !own_name && name_is_taken(s, answer)) {
-    print_line(s, s.st.crlf + colour(s, 1) + answer + " is already in the userfile.");
+    print_line(s, s.st.crlf + bright_red(s) + answer + " is already in the userfile.");
     return Answer::Again;
   }
   if (k == kPasswordLine) {
     Text stored = make_stored_password(answer);
     // A blank line 8 matches nothing: the user would be locked out.
     if (stored.empty()) {
-      print_line(s, st.crlf + colour(s, 1) + "The password could not be stored; " +
+      print_line(s, st.crlf + bright_red(s) + "The password could not be stored; " +
                         (adding ? "enter it again." : "the old one stays."));
       return adding ? Answer::Again : Answer::Next;
     }

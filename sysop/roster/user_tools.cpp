@@ -75,7 +75,7 @@ std::int64_t user_record_count(const files::RecordFile& f) {
 // ---- the questions ---------------------------------------------------------
 
 void print_search_prompt(Session& s, const Text& text) {
-  print_text(s, colour(s, 2) + text + colour(s, 6) + prompt_tail(s.st) + " ");
+  print_text(s, bright_green(s) + text + bright_cyan(s) + prompt_tail(s.st) + " ");
 }
 
 void ask_search_criterion(Session& s) {
@@ -114,14 +114,14 @@ bool take_date_mode(Session& s, UserCriterion& c) {
 void ask_search_level(Session& s, const Text& word) {
   auto& st = s.st;
   flush_input(s);
-  print_text(s, st.crlf + colour(s, 3) + "Enter " + word + " Level " + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, st.crlf + bright_yellow(s) + "Enter " + word + " Level " + bright_cyan(s) + prompt_tail(st) + " ");
   st.refused_set = 2;
   st.input_max = 5;
   read_input_line(s);
 }
 
 void show_level_searched(Session& s, const Text& word, long level) {
-  print_line(s, s.st.crlf + colour(s, 3) + "Searching for " + word + " Level" + colour(s, 7) +
+  print_line(s, s.st.crlf + bright_yellow(s) + "Searching for " + word + " Level" + bright_white(s) +
                     number_as_printed(level) + s.st.crlf);
 }
 
@@ -145,7 +145,7 @@ bool user_record_written(Session& s, int error, std::int64_t number) {
     handle_system_error(s, error);
     why = " NOT written.";
   }
-  print_line(s, s.st.crlf + colour(s, 1) + "Userfile #" + number_as_printed(number) + why);
+  print_line(s, s.st.crlf + bright_red(s) + "Userfile #" + number_as_printed(number) + why);
   return false;
 }
 
