@@ -31,7 +31,7 @@ Text two_digits(int n) {
 
 }  // namespace
 
-const Text& colour(const Session& s, int k) {
+const Text& colour_at(const Session& s, int k) {
   static const Text none;
   if (k < 0 || k >= static_cast<int>(s.st.colours.size())) return none;
   return s.st.colours[static_cast<std::size_t>(k)];

@@ -57,8 +57,9 @@ inline const Text& normal_blue(const Session& s) { return colour(s.st, Colour::N
 inline const Text& normal_magenta(const Session& s) { return colour(s.st, Colour::NormalMagenta); }
 inline const Text& normal_cyan(const Session& s) { return colour(s.st, Colour::NormalCyan); }
 inline const Text& normal_white(const Session& s) { return colour(s.st, Colour::NormalWhite); }
-// Element k of the colour table ("" without ANSI or out of range).
-const Text& colour(const Session& s, int k);
+// Element k of the colour table ("" without ANSI or out of range), for
+// code that steps through the table.
+const Text& colour_at(const Session& s, int k);
 // Bytes to the local screen only / to the caller only (nothing in a local
 // session), unchanged.
 void local_write(Session& s, const Text& bytes);

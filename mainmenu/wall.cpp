@@ -119,7 +119,7 @@ void view_graffiti_wall(Session& s, MainMenu& m, bool& back_to_main_menu) {
   // Colour 8 is empty: such a line keeps the colour of the one before.
   std::uniform_int_distribution<int> pick(1, 8);
   for (const Text& line : *lines) {
-    print_line(s, colour(s, pick(m.random)) + screen_safe_text(line));  // callers wrote it
+    print_line(s, colour_at(s, pick(m.random)) + screen_safe_text(line));  // callers wrote it
     check_page_break(s);
     check_output_keys(s);
     if (st.output_aborted) return;
