@@ -20,10 +20,10 @@ void show_computer_type_list(Session& s, const Text& request) {
   print_line(s, s.st.crlf + "Computer type list:" + s.st.crlf);
   const int n = computer_type_total(s);
   for (int i = 1; i <= n; ++i) {
-    print_line(s, "   " + colour(s, 2) + number_as_printed(i) + ") " + colour(s, 3) +
+    print_line(s, "   " + bright_green(s) + number_as_printed(i) + ") " + bright_yellow(s) +
                       s.st.computer_types[static_cast<std::size_t>(i)]);
   }
-  print_line(s, s.st.crlf + colour(s, 6) + request + s.st.crlf);
+  print_line(s, s.st.crlf + bright_cyan(s) + request + s.st.crlf);
 }
 
 int computer_type_choice(const Session& s, const Text& reply) {

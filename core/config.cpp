@@ -256,12 +256,12 @@ Text check_counts(const int counts[]) {
 }
 
 Text check_values(const SessionState& st, const int counts[]) {
-  if (st.user_field_max[1] > KEY_NAME_LIMIT) {
-    return "the user-name maximum (section 7 item 1) is " + std::to_string(st.user_field_max[1]) +
+  if (st.user_field_max[UserLine::UserName] > KEY_NAME_LIMIT) {
+    return "the user-name maximum (section 7 item 1) is " + std::to_string(st.user_field_max[UserLine::UserName]) +
            "; the key file holds at most " + std::to_string(KEY_NAME_LIMIT) + " characters";
   }
-  if (st.user_field_min[1] < 5) {
-    return "the user-name minimum (section 7 item 1) is " + std::to_string(st.user_field_min[1]) +
+  if (st.user_field_min[UserLine::UserName] < 5) {
+    return "the user-name minimum (section 7 item 1) is " + std::to_string(st.user_field_min[UserLine::UserName]) +
            "; a name shorter than 5 characters marks a free record";
   }
   // Retention deletes every post at once when nothing is kept.
@@ -349,8 +349,8 @@ void post_process(SessionState& st, const int counts[]) {
   st.max_messages = number_of(st.base_names[static_cast<std::size_t>(bases - 1)]);
   st.screen_lines = number_of(screen_lines_setting(st));
   st.page_length = 22;
-  st.caller_lines[3] = default_city(st);
-  st.caller_lines[4] = default_state(st);
+  st.caller_lines[UserLine::City] = default_city(st);
+  st.caller_lines[UserLine::State] = default_state(st);
   split_page_hours(page_hours(st), st.page_window_start, st.page_window_end);
 
   for (int k = 14; k <= counts[1]; ++k) st.board_settings[static_cast<std::size_t>(k)] = upper_case_text(st.board_settings[static_cast<std::size_t>(k)]);
@@ -367,7 +367,7 @@ void post_process(SessionState& st, const int counts[]) {
 
   st.page_sound = item_contains(page_sound_setting(st), "ON") ? TRUE_FLAG : FALSE_FLAG;
   st.ansi_mode = item_contains(ansi_setting(st), "ON") ? 1 : 0;
-  st.unread_flag_17 = item_contains(st.board_settings[17], "Y") ? TRUE_FLAG : FALSE_FLAG;
+  st.outside_program_flag = item_contains(st.board_settings[17], "Y") ? TRUE_FLAG : FALSE_FLAG;
   st.alias_base = alias_base_setting(st) == "NO" ? 0 : number_of(alias_base_setting(st));
   st.computer_type_count = counts[12];
   st.section_count = counts[6];

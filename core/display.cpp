@@ -84,7 +84,7 @@ void show_file_through(Session& s, ScreenFilterFn filter) {
   st.output_aborted = 0;
   st.last_error = 0;
   st.file_name = upper_case_text(st.file_name);
-  print_line(s, colour(s, 6));
+  print_line(s, bright_cyan(s));
   int error = 0;
   auto lines = files::read_lines(st.file_name, &error);
   if (!lines) {
@@ -114,7 +114,7 @@ void check_page_break(Session& s) {
   if (st.auto_pause == 0 || st.line_count < st.page_length) return;
   show_status_line(s);
   Text prompt_colour = st.ansi_mode == 1 ? "\x1b[0;1;37;44m" : "";
-  print_text(s, prompt_colour + more_prompt(st) + colour(s, 6));
+  print_text(s, prompt_colour + more_prompt(st) + bright_cyan(s));
   local_write(s, st.local_cursor);
   wait_for_output_key(s, MORE_PROMPT_SECONDS, PICKY_SECONDS, ends_more_prompt);
   st.line_count = 1;
@@ -125,7 +125,7 @@ void check_page_break(Session& s) {
   }
   local_write(s, local);
   remote_write(s, remote);
-  local_write(s, Text(" ") + BS + colour(s, 6));
+  local_write(s, Text(" ") + BS + bright_cyan(s));
 }
 
 void show_text_line(Session& s) { show_filtered_line(s, screen_safe_text); }

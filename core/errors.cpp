@@ -124,7 +124,7 @@ int append_error_log(Session& s, int number, const Text& detail) {
 
 void tell_not_written(Session& s, int error, const Text& not_done) {
   (void)append_error_log(s, error);
-  print_line(s, "\r\n" + colour(s, 1) + not_done + " The sysop has been told.");
+  print_line(s, "\r\n" + bright_red(s) + not_done + " The sysop has been told.");
 }
 
 TrapResult handle_system_error(Session& s, int number) {

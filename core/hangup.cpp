@@ -66,11 +66,11 @@ void show_logoff_screen_steps(Session& s) {
     });
   }
   run_ending_step(s, [&] {
-    print_line(s, s.st.crlf + colour(s, 5) + "   You logged in at " + s.st.logon_time_text);
+    print_line(s, s.st.crlf + bright_magenta(s) + "   You logged in at " + s.st.logon_time_text);
     refresh_date_text(s);
-    print_line(s, colour(s, 6) + " Logging you out at " + s.st.time_now);
+    print_line(s, bright_cyan(s) + " Logging you out at " + s.st.time_now);
     update_online_seconds(s);
-    print_line(s, colour(s, 7) + "    Elapsed time is" + number_as_printed(s.st.online_seconds / 60) +
+    print_line(s, bright_white(s) + "    Elapsed time is" + number_as_printed(s.st.online_seconds / 60) +
                       " mins" + number_as_printed(s.st.online_seconds % 60) + " secs.");
   });
 }
@@ -78,7 +78,7 @@ void show_logoff_screen_steps(Session& s) {
 void end_call_steps(Session& s) {
   if (s.st.caller_name.size() > 4 && s.st.orderly_logoff == 0 && s.st.in_name_prompt == 0 &&
       s.st.local_session == 0) {
-    local_write(s, s.st.crlf_twice + colour(s, 1) + "Lost Carrier" + s.st.crlf);
+    local_write(s, s.st.crlf_twice + bright_red(s) + "Lost Carrier" + s.st.crlf);
   }
   run_ending_step(s, [&] {
     print_line(s, s.st.crlf + goodbye_text(s.st));
@@ -106,12 +106,12 @@ void hang_up_steps(Session& s) {
 bool call_is_recorded(const Session& s) {
   if (is_sysop_session(s)) return true;
   const auto len = static_cast<int>(s.st.caller_name.size());
-  if (len < s.st.user_field_min[1] || len > s.st.user_field_max[1]) return false;
+  if (len < s.st.user_field_min[UserLine::UserName] || len > s.st.user_field_max[UserLine::UserName]) return false;
   return s.st.caller_record_number != 0 && s.st.in_name_prompt == 0;
 }
 
 void write_caller_log(Session& s) {
-  local_write(s, colour(s, 3) + "Updating Caller Log... ");
+  local_write(s, bright_yellow(s) + "Updating Caller Log... ");
   NewestFirstLog log;
   log.name = board_file(s, "CALLER.LOG");
   log.keep = static_cast<std::size_t>(s.st.log_keep_lines > 0 ? s.st.log_keep_lines : 100) + 1;
@@ -121,7 +121,7 @@ void write_caller_log(Session& s) {
 
 void save_caller_record(Session& s) {
   settle_caller_record(s, s.st.saved_auto_pause);
-  local_write(s, s.st.crlf_twice + colour(s, 4) + "Updating " + s.st.caller_name + "'s user file... " +
+  local_write(s, s.st.crlf_twice + bright_blue(s) + "Updating " + s.st.caller_name + "'s user file... " +
                      s.st.crlf);
   UserRecord rec = caller_record(s);
   int err = 0;
@@ -142,7 +142,7 @@ void save_caller_record(Session& s) {
 
 void run_message_program(Session& s, const Text& program, const Text& file, const char* what) {
   local_write(s, s.st.esc_bracket + "2J");
-  local_write(s, s.st.crlf + colour(s, 3) + "Shelling to " + program + what + s.st.crlf);
+  local_write(s, s.st.crlf + bright_yellow(s) + "Shelling to " + program + what + s.st.crlf);
   const std::string out = board_file(s, file);
   files::remove_file(out);
   proc::run_shell(board_command_line(s, program), files::resolve(out), true);
@@ -164,17 +164,18 @@ void run_message_programs(Session& s) {
 }
 
 void update_statistics(Session& s) {
-  local_write(s, s.st.crlf + colour(s, 6) + "Updating System Statistic's Log... ");
+  local_write(s, s.st.crlf + bright_cyan(s) + "Updating System Statistic's Log... ");
   read_status_log(s);  // the file as it stands now
   refresh_date_text(s);
   update_online_seconds(s);
   s.st.call_minutes = s.st.online_seconds / 60;
-  s.st.status_texts[3] = s.st.time_now;
-  s.st.status_texts[4] = plain_number(s.st.call_minutes);
-  s.st.status_texts[2] = s.st.caller_name;
-  s.st.status_values[11] += s.st.call_minutes;
+  s.st.status_texts[StatusLine::LastCallerLogoff] = s.st.time_now;
+  s.st.status_texts[StatusLine::LastCallerMinutes] = plain_number(s.st.call_minutes);
+  s.st.status_texts[StatusLine::LastCaller] = s.st.caller_name;
+  s.st.status_values[StatusLine::MinutesToday] += s.st.call_minutes;
   const double since_midnight = timer_seconds(s) / 60.0;
-  if (s.st.status_values[11] > since_midnight) s.st.status_values[11] = since_midnight;
+  double& minutes_today = s.st.status_values[StatusLine::MinutesToday];
+  if (minutes_today > since_midnight) minutes_today = since_midnight;
   write_status_log(s);
   local_write(s, s.st.crlf + s.st.crlf);
 }
@@ -216,16 +217,16 @@ void set_log_off_mail_sender(std::function<void(Session&)> sender) {
 
 void settle_caller_record(Session& s, int paging_choice) {
   auto& L = s.st.caller_lines;
-  L[12] = s.st.today;
+  L[UserLine::LastCallDate] = s.st.today;
   update_online_seconds(s);
-  L[20] = plain_number(s.st.protocol);
+  L[UserLine::DefaultProtocol] = plain_number(s.st.protocol);
   const int charged = std::max(0, s.st.online_seconds - s.st.halted_seconds);
   // Line 18 holds the minutes of the day on line 12: after midnight the
   // minutes before it belong to the day before.
-  const int before = call_crossed_midnight(s) ? 0 : static_cast<int>(text_value(L[18]));
+  const int before = call_crossed_midnight(s) ? 0 : static_cast<int>(text_value(L[UserLine::DailyMinutesUsed]));
   s.st.minutes_before = std::min(charged, seconds_on_line_today(s)) / 60 + before;
-  L[18] = plain_number(s.st.minutes_before);
-  L[19] = plain_number(paging_choice);
+  L[UserLine::DailyMinutesUsed] = plain_number(s.st.minutes_before);
+  L[UserLine::AutoPauseChoice] = plain_number(paging_choice);
 }
 
 UserRecord caller_record(const Session& s) {
@@ -245,9 +246,9 @@ Text clock_hours_minutes(Session& s) {
 
 Text caller_log_line(Session& s) {
   update_online_seconds(s);
-  const Text& city = s.st.caller_lines[3];
+  const Text& city = s.st.caller_lines[UserLine::City];
   Text line = padded(s.st.caller_name, 20);
-  line += padded(city.substr(0, 16) + ", " + s.st.caller_lines[4], 20);
+  line += padded(city.substr(0, 16) + ", " + s.st.caller_lines[UserLine::State], 20);
   line += s.st.logon_clock + "/" + clock_hours_minutes(s);
   line += "  " + s.st.today + "  " + line_speed(s.st) + "  ";
   Text minutes = std::to_string(s.st.online_seconds / 60);
@@ -274,12 +275,12 @@ void confirm_log_off(Session& s) {
   s.st.saved_auto_pause = caller_paging_choice(s);
   if (is_guest_caller(s) || is_sysop_session(s)) show_logoff_screen(s);
   if (s.st.new_caller) {
-    print_line(s, s.st.crlf_twice + colour(s, 3) + "New Users MUST leave Sysop mail to be validated");
+    print_line(s, s.st.crlf_twice + bright_yellow(s) + "New Users MUST leave Sysop mail to be validated");
     send_mail_to_sysop(s);
     show_logoff_screen(s);
   }
-  print_text(s, s.st.crlf + colour(s, 1) + "Log off - " + colour(s, 6) + logoff_prompt(s.st) + " " +
-                    colour(s, 3) + "(N/y/abort)? " + colour(s, 6) + prompt_tail(s.st) + " ");
+  print_text(s, s.st.crlf + bright_red(s) + "Log off - " + bright_cyan(s) + logoff_prompt(s.st) + " " +
+                    bright_yellow(s) + "(N/y/abort)? " + bright_cyan(s) + prompt_tail(s.st) + " ");
   s.st.default_yes = FALSE_FLAG;
   read_yes_no_abort(s);
   if (s.st.bad_answer) go_to_main_menu_point(s);

@@ -122,7 +122,7 @@ void start_of_line(Session& s) {
   }
   if (st.show_default != 0) {
     st.reply = st.input_default;
-    print_text(s, colour(s, 7) + shown_default(st));
+    print_text(s, bright_white(s) + shown_default(st));
     st.input_default = "";
     st.default_shown = st.show_default;
     st.show_default = 0;
@@ -139,7 +139,7 @@ void prompt_for_key(Session& s) {
   local_write(s, st.local_cursor);
   update_online_seconds(s);
   st.last_key_seconds = st.online_seconds;
-  if (st.ansi_mode == 1) print_text(s, colour(s, 7));
+  if (st.ansi_mode == 1) print_text(s, bright_white(s));
 }
 
 Key next_line_key(Session& s) {
@@ -513,7 +513,7 @@ void check_digits_only(Session& s) {
 DateAnswer read_yymmdd_answer(Session& s, const Text& offered, long& date) {
   const auto digits = ask_digits(s, {.max = 6, .preset = offered, .upper = true, .refused = REFUSE_FILE_NAME_CHARS});
   if (!digits) {
-    print_line(s, s.st.crlf + colour(s, 1) + "YYMMDD numeric format only.");
+    print_line(s, s.st.crlf + bright_red(s) + "YYMMDD numeric format only.");
     return DateAnswer::Bad;
   }
   if (digits->size() != 6) return DateAnswer::Short;

@@ -30,7 +30,7 @@ void prepare_menu_prompt(Session& s, TimeCheck check) {
 
 void print_menu_prompt(Session& s, const MenuPrompt& p) {
   auto& st = s.st;
-  print_text(s, (p.new_line ? st.crlf : Text()) + st.prompt_prefix + p.name + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, (p.new_line ? st.crlf : Text()) + st.prompt_prefix + p.name + bright_cyan(s) + prompt_tail(st) + " ");
 }
 
 void show_menu_prompt(Session& s, const MenuPrompt& p) {

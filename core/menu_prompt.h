@@ -1,5 +1,5 @@
 // The menu prompt of the board's programs: the time-left tag, the menu's
-// name, colour 6, the configured prompt tail and a blank. Which menus run
+// name, bright cyan, the configured prompt tail and a blank. Which menus run
 // the daily time check there, and where against the tag, is each menu's
 // own; the check and the tag are made here, so a change to either reaches
 // every menu at once.

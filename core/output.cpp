@@ -31,7 +31,7 @@ Text two_digits(int n) {
 
 }  // namespace
 
-const Text& colour(const Session& s, int k) {
+const Text& colour_at(const Session& s, int k) {
   static const Text none;
   if (k < 0 || k >= static_cast<int>(s.st.colours.size())) return none;
   return s.st.colours[static_cast<std::size_t>(k)];
@@ -253,11 +253,12 @@ CallerBar draw_caller_bar(Session& s, const Text& row, std::size_t width, const 
   refresh_date_text(s);
   auto& st = s.st;
   if (st.caller_name.empty()) st.caller_name = "Unknown";
-  Text phone = st.caller_lines[7];
-  if (!st.caller_lines[6].empty()) phone = st.caller_lines[6] + "-" + st.caller_lines[7];
+  const auto& L = st.caller_lines;
+  Text phone = L[UserLine::PhoneNumber];
+  if (!L[UserLine::AreaCode].empty()) phone = L[UserLine::AreaCode] + "-" + L[UserLine::PhoneNumber];
   // The fields come from the caller's record, as the file holds them.
-  Text line = screen_safe_text(st.caller_name + " : " + st.caller_lines[3] + ", " + st.caller_lines[4] + " : " +
-                               phone + " : " + st.today);
+  Text line = screen_safe_text(st.caller_name + " : " + L[UserLine::City] + ", " + L[UserLine::State] + " : " + phone +
+                               " : " + st.today);
   if (st.chat_requested) line = "!CHAT! " + line;
   CallerBar bar;
   bar.pad = Text(static_cast<std::size_t>(centre_pad_for(line.size())), ' ');
@@ -293,7 +294,7 @@ void show_abort_hint(Session& s) {
 }
 
 void show_invalid_command(Session& s) {
-  print_line(s, s.st.crlf + colour(s, 1) + invalid_text(s.st));
+  print_line(s, s.st.crlf + bright_red(s) + invalid_text(s.st));
   flush_input(s);
 }
 
@@ -318,20 +319,20 @@ void apply_ansi_setting(Session& s) {
       st.colours[static_cast<std::size_t>(10 + k)] = Text(ESC_BRACKET) + "0;" + std::to_string(30 + k) + ";40m";
     }
   }
-  st.local_cursor = colour(s, 7) + static_cast<char>(219) + BS;
+  st.local_cursor = bright_white(s) + static_cast<char>(219) + BS;
   st.backspace_local = Text(" ") + BS + BS + " " + BS + st.local_cursor;
   st.backspace_remote = Text(1, BS) + " " + BS;
-  st.name_too_text = st.crlf + colour(s, 1) + "The name you entered is too ";
-  st.correct_prompt = st.crlf + colour(s, 2) + "Correct (Y/n/abort)? " + colour(s, 6) + prompt_tail(st) + " ";
-  st.aborted_text = st.crlf_twice + colour(s, 1) + "- ABORTED -";
-  st.yes_no_suffix = colour(s, 2) + " (Y/n)? " + colour(s, 7) + prompt_tail(st) + " ";
-  st.no_yes_suffix = colour(s, 1) + " (N/y)? " + colour(s, 7) + prompt_tail(st) + " ";
-  st.too_short_text = colour(s, 1) + "The length of the entered data is too ";
+  st.name_too_text = st.crlf + bright_red(s) + "The name you entered is too ";
+  st.correct_prompt = st.crlf + bright_green(s) + "Correct (Y/n/abort)? " + bright_cyan(s) + prompt_tail(st) + " ";
+  st.aborted_text = st.crlf_twice + bright_red(s) + "- ABORTED -";
+  st.yes_no_suffix = bright_green(s) + " (Y/n)? " + bright_white(s) + prompt_tail(st) + " ";
+  st.no_yes_suffix = bright_red(s) + " (N/y)? " + bright_white(s) + prompt_tail(st) + " ";
+  st.too_short_text = bright_red(s) + "The length of the entered data is too ";
 }
 
 void set_message_header_labels(Session& s) {
   static const char* const labels[4] = {"To  : ", "From: ", "Subj: ", "Date: "};
-  for (std::size_t i = 0; i < 4; ++i) s.st.header_labels[i] = colour(s, 6) + labels[i] + colour(s, 7);
+  for (std::size_t i = 0; i < 4; ++i) s.st.header_labels[i] = bright_cyan(s) + labels[i] + bright_white(s);
 }
 
 }  // namespace tw

@@ -48,8 +48,28 @@ void ring_bell(Session& s);
 void apply_ansi_setting(Session& s);
 void set_message_header_labels(Session& s);
 
-// Colour k of the colour table ("" without ANSI or out of range).
-const Text& colour(const Session& s, int k);
+// An element of the colour table ("" without ANSI).
+inline const Text& colour(const Session& s, Colour c) { return colour(s.st, c); }
+// The same by name, for output code: bright_cyan(s) + "Menu".
+inline const Text& bright_black(const Session& s) { return colour(s.st, Colour::BrightBlack); }
+inline const Text& bright_red(const Session& s) { return colour(s.st, Colour::BrightRed); }
+inline const Text& bright_green(const Session& s) { return colour(s.st, Colour::BrightGreen); }
+inline const Text& bright_yellow(const Session& s) { return colour(s.st, Colour::BrightYellow); }
+inline const Text& bright_blue(const Session& s) { return colour(s.st, Colour::BrightBlue); }
+inline const Text& bright_magenta(const Session& s) { return colour(s.st, Colour::BrightMagenta); }
+inline const Text& bright_cyan(const Session& s) { return colour(s.st, Colour::BrightCyan); }
+inline const Text& bright_white(const Session& s) { return colour(s.st, Colour::BrightWhite); }
+inline const Text& normal_black(const Session& s) { return colour(s.st, Colour::NormalBlack); }
+inline const Text& normal_red(const Session& s) { return colour(s.st, Colour::NormalRed); }
+inline const Text& normal_green(const Session& s) { return colour(s.st, Colour::NormalGreen); }
+inline const Text& normal_yellow(const Session& s) { return colour(s.st, Colour::NormalYellow); }
+inline const Text& normal_blue(const Session& s) { return colour(s.st, Colour::NormalBlue); }
+inline const Text& normal_magenta(const Session& s) { return colour(s.st, Colour::NormalMagenta); }
+inline const Text& normal_cyan(const Session& s) { return colour(s.st, Colour::NormalCyan); }
+inline const Text& normal_white(const Session& s) { return colour(s.st, Colour::NormalWhite); }
+// Element k of the colour table ("" without ANSI or out of range), for
+// code that steps through the table.
+const Text& colour_at(const Session& s, int k);
 // Bytes to the local screen only / to the caller only (nothing in a local
 // session), unchanged.
 void local_write(Session& s, const Text& bytes);

@@ -92,9 +92,9 @@ bool read_protocol_key(Session& s) {
   auto& st = s.st;
   print_line(s, "");
   for (int k = 1; k <= 4; ++k)
-    print_line(s, colour(s, 3) + "(" + PROTOCOL_KEYS[k - 1] + ") " + colour(s, 6) +
+    print_line(s, bright_yellow(s) + "(" + PROTOCOL_KEYS[k - 1] + ") " + bright_cyan(s) +
                       st.protocol_names[static_cast<std::size_t>(k)]);
-  print_text(s, st.crlf + colour(s, 2) + "PROTOCOL " + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, st.crlf + bright_green(s) + "PROTOCOL " + bright_cyan(s) + prompt_tail(st) + " ");
   read_menu_key(s);
   const auto at = Text(PROTOCOL_KEYS).find(st.reply);
   if (st.reply.size() != 1 || at == Text::npos) return false;

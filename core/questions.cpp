@@ -17,7 +17,7 @@ bool ask_yes_no(Session& s, const Text& question, bool default_yes) {
 
 std::optional<Text> ask_match_text(Session& s, MatchBlanks blanks) {
   auto& st = s.st;
-  print_text(s, st.crlf + colour(s, 2) + "Enter Match " + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, st.crlf + bright_green(s) + "Enter Match " + bright_cyan(s) + prompt_tail(st) + " ");
   st.capitalise_words = TRUE_FLAG;
   read_input_line(s);
   if (st.reply.empty() || (blanks == MatchBlanks::AreNoText && st.reply.find_first_not_of(' ') == Text::npos)) return std::nullopt;

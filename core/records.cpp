@@ -473,7 +473,7 @@ LineOptions user_line_input(const SessionState& st, int k) {
 }
 
 bool has_download_ratio(const SessionState& st) {
-  const Text& ratio = st.caller_lines[11];
+  const Text& ratio = st.caller_lines[UserLine::DownloadRatio];
   return !ratio.empty() && ratio[0] >= '0' && ratio[0] <= '9';
 }
 

@@ -80,7 +80,7 @@ void write_directory_heading(Session& s, Text& listing, ListingProgress* progres
   if (st.heading_done) return;
   const int section = st.current_section;
   if (progress) {
-    print_line(s, st.crlf + colour(s, progress->next_colour) + "Writing Xfer Section " +
+    print_line(s, st.crlf + colour_at(s, progress->next_colour) + "Writing Xfer Section " +
                       listing_name(s, section).substr(4, 1) + " Directory to disk..");
     progress->next_colour = progress->next_colour % PROGRESS_COLOURS + 1;
   }

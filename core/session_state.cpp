@@ -26,7 +26,7 @@ void assign_first_values(SessionState& s) {
   s.false_value = FALSE_FLAG;
   s.key_timeout = 360;
 
-  s.caller_lines[7] = "Keyboard";
+  s.caller_lines[UserLine::PhoneNumber] = "Keyboard";
   s.message_word = " Message";
 
   s.auto_pause_texts[0] = "Auto Pause off.";

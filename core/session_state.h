@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/state_slots.h"
+
 namespace tw {
 
 using Text = std::string;
@@ -164,7 +166,9 @@ enum RefusedSet : int {
   X(Text, page_window_end)                                                   \
   X(int, new_user_level_value)                                               \
   X(int, new_user_transfer_value)                                            \
-  X(int, unread_flag_17)                                                     \
+  /* section 1 item 17 holds Y: read by no program of the board, only */     \
+  /* passed on to the outside programs with the state */                     \
+  X(int, outside_program_flag)                                               \
   /* the caller on line */                                                   \
   X(Text, caller_name)                                                       \
   X(int, caller_record_number)                                               \
@@ -294,6 +298,9 @@ template <class State, class F> void visit_fields(State& s, F&& f) {
   SESSION_STATE_FIELDS(TW_VISIT_FIELD)
 #undef TW_VISIT_FIELD
 }
+
+// An element of the colour table.
+inline const Text& colour(const SessionState& s, Colour c) { return s.colours[static_cast<std::size_t>(c)]; }
 
 // The elements of work_lines with fixed second roles.
 inline Text& download_size_text(SessionState& s) { return s.work_lines[2]; }

@@ -57,7 +57,7 @@ Key wait_local_key(Session& s) {
 Text read_local_answer(Session& s, const Text& preset, std::size_t max) {
   Text reply = preset;
   bool preset_shown = !reply.empty();
-  local_write(s, colour(s, 7) + reply);
+  local_write(s, bright_white(s) + reply);
   for (;;) {
     local_write(s, s.st.local_cursor);
     const Key k = wait_local_key(s);
@@ -138,16 +138,16 @@ struct AccessStep {
 // aborts (false).
 bool ask_access_value(Session& s, const AccessStep& step, const Text& current, long& out) {
   for (;;) {
-    local_write(s, s.st.crlf + colour(s, 3) + step.current_label + current);
-    local_write(s, s.st.crlf + colour(s, 6) + step.enter_label);
+    local_write(s, s.st.crlf + bright_yellow(s) + step.current_label + current);
+    local_write(s, s.st.crlf + bright_cyan(s) + step.enter_label);
     const Text answer = trim_and_squeeze(read_local_answer(s, trim_and_squeeze(current), 5));
     long value = 0;
     if (!whole_number(answer, step.lo, step.hi, value)) {
-      local_write(s, s.st.crlf + colour(s, 1) + invalid_text(s.st));
+      local_write(s, s.st.crlf + bright_red(s) + invalid_text(s.st));
       continue;
     }
-    local_write(s, s.st.crlf + colour(s, 2) + step.new_label + plain_number(value));
-    local_write(s, s.st.crlf + colour(s, 3) + step.confirm);
+    local_write(s, s.st.crlf + bright_green(s) + step.new_label + plain_number(value));
+    local_write(s, s.st.crlf + bright_yellow(s) + step.confirm);
     const Answer a = read_local_yes_no_abort(s);
     if (a == Answer::Abort) return false;
     if (a == Answer::Yes) {
@@ -209,7 +209,7 @@ void go_to_sysop_menu(Session& s) {
 void save_sysop_record_now(Session& s) {
   refresh_date_text(s);
   settle_caller_record(s, caller_paging_choice(s));
-  local_write(s, s.st.crlf + colour(s, 4) + "Updating " + s.st.caller_name + "'s user file... " + s.st.crlf);
+  local_write(s, s.st.crlf + bright_blue(s) + "Updating " + s.st.caller_name + "'s user file... " + s.st.crlf);
   if (int err = write_sysop_record(s, caller_record(s))) throw BoardError(err);
   local_write(s, s.st.crlf);
   save_message_counts(s);
@@ -329,7 +329,7 @@ void run_sysop_chat(Session& s) {
 
 void change_caller_access(Session& s) {
   auto& L = s.st.caller_lines;
-  local_write(s, s.st.crlf_twice + colour(s, 2) + "Change Access? (Y/n/abort) ");
+  local_write(s, s.st.crlf_twice + bright_green(s) + "Change Access? (Y/n/abort) ");
   if (read_local_yes_no_abort(s) != Answer::Yes) {
     flush_input(s);
     return;
@@ -337,21 +337,21 @@ void change_caller_access(Session& s) {
   long value = 0;
   const AccessStep level{"Current Message Base Level: ", "Enter New Message Base Level: ",
                          "New Message Base Level: ", "Is this correct? (Y/n/abort)", -1, 32767};
-  if (!ask_access_value(s, level, L[9], value)) {
+  if (!ask_access_value(s, level, L[UserLine::MessageLevel], value)) {
     flush_input(s);
     return;
   }
-  L[9] = plain_number(value);
+  L[UserLine::MessageLevel] = plain_number(value);
   s.st.access_word = static_cast<int>(value);
 
   const AccessStep transfer{"Current Transfer Section Access: ", "Enter New Transfer Section Access: ",
                             "New Transfer Section Access: ", "Is this correct? (Y/n/abort) ", 0, 32767};
-  if (!ask_access_value(s, transfer, L[10], value)) {
+  if (!ask_access_value(s, transfer, L[UserLine::TransferLevel], value)) {
     flush_input(s);
     clear_new_caller_when_validated(s, 9);
     return;
   }
-  L[10] = plain_number(value);
+  L[UserLine::TransferLevel] = plain_number(value);
   s.st.transfer_access = static_cast<int>(value);
 
   const AccessStep limit{"Current Time Limit: ", "Enter New (Temporary) Time Limit: ", "New Time Limit: ",

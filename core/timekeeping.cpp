@@ -71,13 +71,13 @@ void take_up_access_upgrade(Session& s) {
   }
   files::remove_file(name);
   if (lines->size() < UPGRADE_LINES || !same_user_name((*lines)[0], st.caller_name)) return;
-  const int old_limit = record_time_limit(st.access_word, st.caller_lines[21]);
+  const int old_limit = record_time_limit(st.access_word, st.caller_lines[UserLine::DailyTimeLimit]);
   for (int n : {9, 10, 21}) st.caller_lines[static_cast<std::size_t>(n)] = (*lines)[static_cast<std::size_t>(n - 1)];
-  st.access_word = static_cast<int>(text_value(st.caller_lines[9]));
-  st.transfer_access = static_cast<int>(text_value(st.caller_lines[10]));
+  st.access_word = static_cast<int>(text_value(st.caller_lines[UserLine::MessageLevel]));
+  st.transfer_access = static_cast<int>(text_value(st.caller_lines[UserLine::TransferLevel]));
   // The minutes this call has on top of the record's limit (chats and
   // writing credited, the sysop's F7) stay on top of the new one.
-  st.time_limit += record_time_limit(st.access_word, st.caller_lines[21]) - old_limit;
+  st.time_limit += record_time_limit(st.access_word, st.caller_lines[UserLine::DailyTimeLimit]) - old_limit;
   recheck_sysop_tool_line(s);
 }
 
@@ -101,7 +101,7 @@ void show_new_mail_notice(Session& s) {
     return;
   }
   Text notice_colour = st.ansi_mode == 1 ? "\x1b[0;1;37;45m" : "";
-  print_line(s, "\r\n" + notice_colour + "You have NEW mail from " + sysop_name(st) + colour(s, 6) + "\r\n");
+  print_line(s, "\r\n" + notice_colour + "You have NEW mail from " + sysop_name(st) + bright_cyan(s) + "\r\n");
 }
 
 }  // namespace
@@ -214,12 +214,12 @@ void check_time_limit(Session& s) {
   st.minutes_used = static_cast<int>(std::lround(st.online_seconds / 60.0)) + st.minutes_before;
   int left = st.time_limit - st.minutes_used;
   if (left >= 0 && left < 6) {
-    print_text(s, "\r\n" + colour(s, 1) + "Auto Logoff in" + number_as_printed(left) + " minute" +
+    print_text(s, "\r\n" + bright_red(s) + "Auto Logoff in" + number_as_printed(left) + " minute" +
                       (left > 1 ? "s" : ""));
     print_line(s, ".");
   }
   if (st.minutes_used > st.time_limit) {
-    print_line(s, "\r\n" + colour(s, 1) + "Daily time limit exceeded!" + "\r\n");
+    print_line(s, "\r\n" + bright_red(s) + "Daily time limit exceeded!" + "\r\n");
     ring_bell(s);
     wait_seconds(s, 3);
     ring_bell(s);

@@ -69,7 +69,7 @@ std::int64_t user_record_count(const files::RecordFile& f) { return sorted_user_
 // ---- the questions ---------------------------------------------------------
 
 void print_search_prompt(Session& s, const Text& text) {
-  print_text(s, colour(s, 2) + text + colour(s, 6) + prompt_tail(s.st) + " ");
+  print_text(s, bright_green(s) + text + bright_cyan(s) + prompt_tail(s.st) + " ");
 }
 
 void ask_search_criterion(Session& s) {
@@ -80,7 +80,7 @@ void ask_search_criterion(Session& s) {
 bool ask_search_date(Session& s, long& date) {
   auto& st = s.st;
   for (;;) {
-    st.reply = st.caller_lines[12];
+    st.reply = st.caller_lines[UserLine::LastCallDate];
     if (text_value(st.reply) == 0) {
       refresh_date_text(s);
       st.reply = st.today;
@@ -108,12 +108,12 @@ bool take_date_mode(Session& s, UserCriterion& c) {
 Text ask_search_level(Session& s, const Text& word) {
   auto& st = s.st;
   flush_input(s);
-  print_text(s, st.crlf + colour(s, 3) + "Enter " + word + " Level " + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, st.crlf + bright_yellow(s) + "Enter " + word + " Level " + bright_cyan(s) + prompt_tail(st) + " ");
   return ask_line(s, {.max = 5, .refused = REFUSE_FILE_NAME_CHARS});
 }
 
 void show_level_searched(Session& s, const Text& word, long level) {
-  print_line(s, s.st.crlf + colour(s, 3) + "Searching for " + word + " Level" + colour(s, 7) +
+  print_line(s, s.st.crlf + bright_yellow(s) + "Searching for " + word + " Level" + bright_white(s) +
                     number_as_printed(level) + s.st.crlf);
 }
 
@@ -133,7 +133,7 @@ bool user_record_written(Session& s, int error, std::int64_t number) {
     handle_system_error(s, error);
     why = " NOT written.";
   }
-  print_line(s, s.st.crlf + colour(s, 1) + "Userfile #" + number_as_printed(number) + why);
+  print_line(s, s.st.crlf + bright_red(s) + "Userfile #" + number_as_printed(number) + why);
   return false;
 }
 

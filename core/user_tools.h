@@ -37,7 +37,7 @@ std::int64_t user_record_count(const files::RecordFile& f);
 
 // ---- the questions -----------------------------------------------------
 
-// colour 2 + text + colour 6 + prompt tail + " ", without line end.
+// bright green + text + bright cyan + prompt tail + " ", without line end.
 void print_search_prompt(Session& s, const Text& text);
 // "Select Search Criteria " and one key, upper-cased, in reply.
 void ask_search_criterion(Session& s);

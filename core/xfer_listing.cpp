@@ -120,8 +120,8 @@ bool list_section(Session& s) {
       if (at == Text::npos) continue;
       show_directory_header(s);
       s.listed_count += 1;
-      text.insert(at + st.file_name.size(), colour(s, 6));
-      text.insert(at, colour(s, 3));
+      text.insert(at + st.file_name.size(), bright_cyan(s));
+      text.insert(at, bright_yellow(s));
     }
     show_directory_header(s);
     if (plain) s.listed_count += 1;
@@ -188,12 +188,12 @@ void show_directory_header(Session& s) {
   const char* title = s.search_mode      ? "Search Download Directory"
                       : s.new_files_mode ? "New Download Directory"
                                          : "Download Directory";
-  print_line(s, st.crlf + colour(s, 7) + title + " - " + section_name(s, section) + " Files -" + " Section" +
+  print_line(s, st.crlf + bright_white(s) + title + " - " + section_name(s, section) + " Files -" + " Section" +
                     " " + Text(1, static_cast<char>(64 + section)));
-  print_line(s, st.crlf + colour(s, 2) + "#   Filename       Bytes  UL Date  DLs Description");
+  print_line(s, st.crlf + bright_green(s) + "#   Filename       Bytes  UL Date  DLs Description");
   Text rule;
   for (std::size_t i = 0; i < RULE_LENGTH; ++i) rule += st.rule_char;
-  print_line(s, colour(s, 12) + rule + colour(s, 6));
+  print_line(s, normal_green(s) + rule + bright_cyan(s));
   st.line_count += HEADING_LINES;
   st.heading_done = TRUE_FLAG;
 }

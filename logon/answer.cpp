@@ -33,7 +33,7 @@ namespace {
   if (!lines || lines->size() < USER_RECORD_LINES || lines->front().empty() || !read_sysop_record(s, rec)) {
     // Never log the sysop on with empty lines: the end of the session
     // would save them over his record.
-    local_write(s, s.st.crlf + colour(s, 1) + "SYSOPUF.DAT is missing or damaged; the sysop cannot log on." +
+    local_write(s, s.st.crlf + bright_red(s) + "SYSOPUF.DAT is missing or damaged; the sysop cannot log on." +
                        s.st.crlf);
     append_error_log(s, ERR_INPUT_PAST_END);
     wait_seconds(s, 3);
@@ -45,14 +45,14 @@ namespace {
   flush_input(s);
   take_user_record(s, 0, rec);
   auto& L = s.st.caller_lines;
-  s.st.time_limit = static_cast<int>(text_value(L[21]));
+  s.st.time_limit = static_cast<int>(text_value(L[UserLine::DailyTimeLimit]));
   s.st.minutes_before = 0;
-  s.st.auto_pause = text_value(L[19]) != 0 ? 1 : 0;
-  s.st.protocol = std::clamp(static_cast<int>(text_value(L[20])), 0, 4);
+  s.st.auto_pause = text_value(L[UserLine::AutoPauseChoice]) != 0 ? 1 : 0;
+  s.st.protocol = std::clamp(static_cast<int>(text_value(L[UserLine::DefaultProtocol])), 0, 4);
   s.st.in_name_prompt = 0;
-  s.st.access_word = static_cast<int>(text_value(L[9]));
-  s.st.transfer_access = static_cast<int>(text_value(L[10]));
-  L[13] = plain_number(text_value(L[13]) + 1);
+  s.st.access_word = static_cast<int>(text_value(L[UserLine::MessageLevel]));
+  s.st.transfer_access = static_cast<int>(text_value(L[UserLine::TransferLevel]));
+  L[UserLine::CallCount] = plain_number(text_value(L[UserLine::CallCount]) + 1);
   clear_screen(s);
   show_status_line(s);
   hand_over(s, "SYSOP");
@@ -126,7 +126,7 @@ void answer_call(Session& s, Tarnwave& tw) {
       hang_up(s);
     }
     wait_seconds(s, 1);
-    s.st.caller_lines[7] = "Remote";
+    s.st.caller_lines[UserLine::PhoneNumber] = "Remote";
     const long minimum = text_value(minimum_speed(s.st));
     if (text_value(line_speed(s.st)) <= 2400) detect_speed(s);
 

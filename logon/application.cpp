@@ -47,7 +47,7 @@ void show_new_user_message(Session& s) {
     return;
   }
   // The file as the board looks for it, in one system's spelling.
-  print_line(s, colour(s, 1) + files::resolve(plain) + " " + not_found_text(s.st));
+  print_line(s, bright_red(s) + files::resolve(plain) + " " + not_found_text(s.st));
 }
 
 bool holds_refused_name_character(const Session& s, const Text& name) {
@@ -62,7 +62,7 @@ void ask_field(Session& s, const Tarnwave& tw, int k, int& empties) {
   for (;;) {
     if (empties == 3) hang_up(s);
     if (k == 24) show_computer_type_list(s);
-    print_text(s, colour(s, 3) + s.st.user_field_labels[K]);
+    print_text(s, bright_yellow(s) + s.st.user_field_labels[K]);
     LineOptions input = user_line_input(s.st, k);
     if (k == 1 && !tw.sign_up_from_menu && !tw.typed_name.empty()) input.preset = tw.typed_name;
     const Text reply = trim_and_squeeze(ask_line(s, input));
@@ -78,7 +78,7 @@ void ask_field(Session& s, const Tarnwave& tw, int k, int& empties) {
         show_invalid_command(s);
         continue;
       }
-      s.st.work_record[24] = s.st.computer_types[static_cast<std::size_t>(choice)];
+      s.st.work_record[UserLine::ComputerType] = s.st.computer_types[static_cast<std::size_t>(choice)];
       return;
     }
     if (reply.empty()) {
@@ -86,7 +86,7 @@ void ask_field(Session& s, const Tarnwave& tw, int k, int& empties) {
       continue;
     }
     if (k == 1 && reply.find(' ') == Text::npos) {
-      print_line(s, colour(s, 1) + need_full_name_text(s.st));
+      print_line(s, bright_red(s) + need_full_name_text(s.st));
       continue;
     }
     // A name offered from the log-on prompt was not typed under the name
@@ -96,7 +96,7 @@ void ask_field(Session& s, const Tarnwave& tw, int k, int& empties) {
       continue;
     }
     if (static_cast<int>(reply.size()) < s.st.user_field_min[K]) {
-      print_line(s, colour(s, 1) + s.st.too_short_text + s.st.too_short_tail +
+      print_line(s, bright_red(s) + s.st.too_short_text + s.st.too_short_tail +
                         number_as_printed(s.st.user_field_min[K]) + ")");
       continue;
     }
@@ -114,7 +114,7 @@ bool in_trash_can(Session& s, const Text& name) {
   for (const auto& line : *lines) {
     const Text entry = upper_case_text(line);
     if (entry == first || entry == last) {
-      print_line(s, s.st.crlf_twice + colour(s, 1) + "Unauthorized text detected in your name: " + entry);
+      print_line(s, s.st.crlf_twice + bright_red(s) + "Unauthorized text detected in your name: " + entry);
       return true;
     }
   }
@@ -135,21 +135,21 @@ UserRecord new_user_record(Session& s, const Text& stored_password) {
   rec.line(20) = "0";
   rec.line(21) = new_user_time_limit(s.st);
   rec.line(22) = s.st.today;
-  rec.line(23) = W[23];
-  rec.line(24) = W[24];
+  rec.line(23) = W[UserLine::ApplicationField23];
+  rec.line(24) = W[UserLine::ComputerType];
   for (int n = 25; n <= USER_RECORD_LINES; ++n) rec.line(n) = "0";
   return rec;
 }
 
 [[noreturn]] void offer_call_back(Session& s, Tarnwave& tw) {
   const Text policy = upper_case_text(trim_and_squeeze(callback_policy(s.st)));
-  const Text prefix = upper_case_text(s.st.caller_lines[6]);
+  const Text prefix = upper_case_text(s.st.caller_lines[UserLine::AreaCode]);
   if (policy.find('N') != Text::npos || !program_exists(s, "RINGBACK.EXE")) hand_over_to_main(s, tw);
   if (policy != "ALL" && (prefix.empty() || policy.find(prefix) == Text::npos)) hand_over_to_main(s, tw);
   for (;;) {
-    print_line(s, s.st.crlf_twice + colour(s, 4) + "Would you like to:" + s.st.crlf_twice + colour(s, 2) +
+    print_line(s, s.st.crlf_twice + bright_blue(s) + "Would you like to:" + s.st.crlf_twice + bright_green(s) +
                       "[A] Continue to Main Menu" + s.st.crlf + "[B] Use CALLBACK Verifier");
-    print_text(s, s.st.crlf + colour(s, 3) + "Your Choice " + colour(s, 6) + prompt_tail(s.st) + " ");
+    print_text(s, s.st.crlf + bright_yellow(s) + "Your Choice " + bright_cyan(s) + prompt_tail(s.st) + " ");
     read_menu_key(s);
     if (s.st.reply == "A") hand_over_to_main(s, tw);
     if (s.st.reply == "B") {
@@ -164,8 +164,8 @@ UserRecord new_user_record(Session& s, const Text& stored_password) {
 }  // namespace
 
 void run_new_user_application(Session& s, Tarnwave& tw) {
-  if (!ask_yes_no(s, s.st.crlf + colour(s, 5) + "Wanna Sign Up" + s.st.yes_no_suffix, true)) {
-    if (ask_yes_no(s, s.st.crlf + colour(s, 7) + "Try to log on again" + s.st.yes_no_suffix, true)) {
+  if (!ask_yes_no(s, s.st.crlf + bright_magenta(s) + "Wanna Sign Up" + s.st.yes_no_suffix, true)) {
+    if (ask_yes_no(s, s.st.crlf + bright_white(s) + "Try to log on again" + s.st.yes_no_suffix, true)) {
       tw.logon_tries = 0;
       return;
     }
@@ -175,35 +175,35 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
 
   Text stored_password;
   for (;;) {
-    s.st.work_record[8].clear();
-    if (!ask_yes_no(s, s.st.crlf + colour(s, 5) + "Join " + board_name(s.st) + s.st.yes_no_suffix, true)) hang_up(s);
+    s.st.work_record[UserLine::Password].clear();
+    if (!ask_yes_no(s, s.st.crlf + bright_magenta(s) + "Join " + board_name(s.st) + s.st.yes_no_suffix, true)) hang_up(s);
     int empties = 0;
     clear_screen(s);
     const Text title = "Application for " + board_name(s.st);
-    print_line(s, centred(title) + colour(s, 2) + title);
+    print_line(s, centred(title) + bright_green(s) + title);
     const Text request = "Enter the following information: ";
     print_line(s, centred(request) + request + s.st.crlf);
     for (int k : kFormFields) ask_field(s, tw, k, empties);
 
     clear_screen(s);
-    print_line(s, s.st.crlf + colour(s, 6) + "Here's what you've entered:" + s.st.crlf);
+    print_line(s, s.st.crlf + bright_cyan(s) + "Here's what you've entered:" + s.st.crlf);
     for (int k : kFormFields) {
       const Text& answer = s.st.work_record[static_cast<std::size_t>(k)];
-      print_line(s, colour(s, 2) + s.st.user_field_labels[static_cast<std::size_t>(k)] + colour(s, 3) +
+      print_line(s, bright_green(s) + s.st.user_field_labels[static_cast<std::size_t>(k)] + bright_yellow(s) +
                         (k == 8 ? Text(answer.size(), '_') : answer));
     }
-    if (!ask_yes_no(s, s.st.crlf + colour(s, 3) + "Is this data correct" + s.st.yes_no_suffix, true)) continue;
+    if (!ask_yes_no(s, s.st.crlf + bright_yellow(s) + "Is this data correct" + s.st.yes_no_suffix, true)) continue;
 
-    print_text(s, s.st.crlf + colour(s, 6) + "Checking for disallowed username... ");
-    if (name_is_taken(s, s.st.work_record[1])) {
-      print_line(s, s.st.crlf + colour(s, 1) + "You're already a Member!");
+    print_text(s, s.st.crlf + bright_cyan(s) + "Checking for disallowed username... ");
+    if (name_is_taken(s, s.st.work_record[UserLine::UserName])) {
+      print_line(s, s.st.crlf + bright_red(s) + "You're already a Member!");
       continue;
     }
-    if (in_trash_can(s, s.st.work_record[1])) continue;
-    stored_password = make_stored_password(s.st.work_record[8]);
+    if (in_trash_can(s, s.st.work_record[UserLine::UserName])) continue;
+    stored_password = make_stored_password(s.st.work_record[UserLine::Password]);
     // A blank line 8 matches nothing: the new member could never log on.
     if (stored_password.empty()) {
-      print_line(s, s.st.crlf + colour(s, 1) + "Your password could not be stored; please apply again.");
+      print_line(s, s.st.crlf + bright_red(s) + "Your password could not be stored; please apply again.");
       continue;
     }
     break;
@@ -213,9 +213,9 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
   const int number = s.st.loop_index;
   if (number < 1) throw BoardError(s.st.last_error ? s.st.last_error : ERR_BAD_FILE_NUMBER);
   refresh_date_text(s);
-  print_text(s, s.st.crlf_twice + colour(s, 5) + "Adding you to system userfiles.");
+  print_text(s, s.st.crlf_twice + bright_magenta(s) + "Adding you to system userfiles.");
   UserRecord rec = new_user_record(s, stored_password);
-  s.st.work_record[8].clear();
+  s.st.work_record[UserLine::Password].clear();
   // The re-sort is certain before the record exists: a crash in between
   // never leaves a member the key file does not know.
   if (int err = create_sort_flag(s)) throw BoardError(err);
@@ -229,14 +229,14 @@ void run_new_user_application(Session& s, Tarnwave& tw) {
   print_line(s, "");
   print_text(s, "Updating the system NEW USER log... ");
   read_status_log(s);
-  s.st.status_values[12] += 1;
+  s.st.status_values[StatusLine::NewUsersToday] += 1;
   write_status_log(s);
 
   if (s.st.new_user_level_value == -1) {
     // The caller on line stays who he was (nobody, or the guest from MAIN):
     // the end of the call never writes his record over the application.
-    print_line(s, s.st.crlf + colour(s, 1) + "Your System validation is now pending.");
-    print_line(s, s.st.crlf + colour(s, 7) + "Please try back after 24 hours.");
+    print_line(s, s.st.crlf + bright_red(s) + "Your System validation is now pending.");
+    print_line(s, s.st.crlf + bright_white(s) + "Please try back after 24 hours.");
     wait_seconds(s, 10);
     hang_up(s);
   }

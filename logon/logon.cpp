@@ -29,12 +29,12 @@ void forget_typed_text(Session& s) {
 void take_up_logged_on_caller(Session& s, Tarnwave& tw) {
   auto& L = s.st.caller_lines;
   s.st.in_name_prompt = 0;
-  s.st.caller_name = L[1];
-  s.st.access_word = static_cast<int>(text_value(L[9]));
-  s.st.transfer_access = static_cast<int>(text_value(L[10]));
-  L[13] = plain_number(text_value(L[13]) + 1);
-  s.st.time_limit = record_time_limit(s.st.access_word, L[21]);
-  if (has_download_ratio(s.st)) s.st.transfer_ratio = text_real_value(L[11]);
+  s.st.caller_name = L[UserLine::UserName];
+  s.st.access_word = static_cast<int>(text_value(L[UserLine::MessageLevel]));
+  s.st.transfer_access = static_cast<int>(text_value(L[UserLine::TransferLevel]));
+  L[UserLine::CallCount] = plain_number(text_value(L[UserLine::CallCount]) + 1);
+  s.st.time_limit = record_time_limit(s.st.access_word, L[UserLine::DailyTimeLimit]);
+  if (has_download_ratio(s.st)) s.st.transfer_ratio = text_real_value(L[UserLine::DownloadRatio]);
   s.logged_on = true;
   tw.typed_password.clear();
   forget_typed_text(s);
@@ -50,7 +50,7 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
     s.st.in_name_prompt = TRUE_FLAG;
     s.logged_on = false;
     flush_input(s);
-    print_text(s, s.st.crlf + colour(s, 3) + name_prompt(s.st) + " ");
+    print_text(s, s.st.crlf + bright_yellow(s) + name_prompt(s.st) + " ");
     Text reply = trim_and_squeeze(ask_line(s, {.max = 35, .capitalise = true, .mode = INPUT_NAME_PASSWORD}));
     forget_typed_text(s);
     const auto semi = reply.find(';');
@@ -66,42 +66,42 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
     reply.clear();
 
     const auto len = static_cast<int>(s.st.caller_name.size());
-    if (len < s.st.user_field_min[1] || len > s.st.user_field_max[1]) {
-      print_line(s, colour(s, 1) + s.st.name_too_text + (len < s.st.user_field_min[1] ? "short!" : "long! "));
+    if (len < s.st.user_field_min[UserLine::UserName] || len > s.st.user_field_max[UserLine::UserName]) {
+      print_line(s, bright_red(s) + s.st.name_too_text + (len < s.st.user_field_min[UserLine::UserName] ? "short!" : "long! "));
       ++tw.logon_tries;
       tw.typed_password.clear();
       continue;
     }
-    if (!tw.type_ahead) print_text(s, colour(s, 5) + "Searching...");
+    if (!tw.type_ahead) print_text(s, bright_magenta(s) + "Searching...");
     UserRecord rec;
     const int number = find_user_by_name(s, s.st.caller_name, &rec);
     if (number == 0) {
       tw.typed_password.clear();
-      print_line(s, s.st.crlf + colour(s, 1) + "User " + not_found_text(s.st));
+      print_line(s, s.st.crlf + bright_red(s) + "User " + not_found_text(s.st));
       return;
     }
     take_user_record(s, number, rec);
     auto& L = s.st.caller_lines;
-    if (text_value(L[9]) == -1) {
+    if (text_value(L[UserLine::MessageLevel]) == -1) {
       tw.typed_password.clear();
-      print_text(s, s.st.crlf_twice + colour(s, 1) + "Your application is pending validation. ");
+      print_text(s, s.st.crlf_twice + bright_red(s) + "Your application is pending validation. ");
       print_line(s, "Please try back later.");
       end_call(s);
     }
     refresh_date_text(s);
-    if (is_guest_name(s, L[1])) {
+    if (is_guest_name(s, L[UserLine::UserName])) {
       s.st.minutes_before = 0;
-    } else if (L[12] == s.st.today) {
-      s.st.minutes_before = static_cast<int>(text_value(L[18]));
+    } else if (L[UserLine::LastCallDate] == s.st.today) {
+      s.st.minutes_before = static_cast<int>(text_value(L[UserLine::DailyMinutesUsed]));
     } else {
       s.st.minutes_before = 0;
-      L[18].assign(1, '0');  // GCC 12 warns falsely on = "0" here
+      L[UserLine::DailyMinutesUsed].assign(1, '0');  // GCC 12 warns falsely on = "0" here
     }
-    s.st.access_word = static_cast<int>(text_value(L[9]));
-    if (has_download_ratio(s.st)) s.st.transfer_ratio = text_real_value(L[11]);
-    s.st.auto_pause = text_value(L[19]) != 0 ? 1 : 0;
-    s.st.protocol = std::clamp(static_cast<int>(text_value(L[20])), 0, 4);
-    s.st.time_limit = static_cast<int>(text_value(L[21]));
+    s.st.access_word = static_cast<int>(text_value(L[UserLine::MessageLevel]));
+    if (has_download_ratio(s.st)) s.st.transfer_ratio = text_real_value(L[UserLine::DownloadRatio]);
+    s.st.auto_pause = text_value(L[UserLine::AutoPauseChoice]) != 0 ? 1 : 0;
+    s.st.protocol = std::clamp(static_cast<int>(text_value(L[UserLine::DefaultProtocol])), 0, 4);
+    s.st.time_limit = static_cast<int>(text_value(L[UserLine::DailyTimeLimit]));
     check_time_limit(s);
     if (s.st.time_exceeded) {
       tw.typed_password.clear();
@@ -118,17 +118,17 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
     for (;;) {
       if (!tw.type_ahead) {
         if (tw.logon_tries == 3) {
-          print_line(s, colour(s, 1) + s.st.access_text + " Denied!");
+          print_line(s, bright_red(s) + s.st.access_text + " Denied!");
           end_call(s);
         }
-        print_text(s, colour(s, 3) + "       System Password " + colour(s, 6) + prompt_tail(s.st) + " ");
-        tw.typed_password = ask_line(s, {.max = s.st.user_field_max[8], .upper = true, .mode = INPUT_MASKED});
+        print_text(s, bright_yellow(s) + "       System Password " + bright_cyan(s) + prompt_tail(s.st) + " ");
+        tw.typed_password = ask_line(s, {.max = s.st.user_field_max[UserLine::Password], .upper = true, .mode = INPUT_MASKED});
         forget_typed_text(s);
       }
-      const bool right = password_matches(tw.typed_password, L[8]);
+      const bool right = password_matches(tw.typed_password, L[UserLine::Password]);
       tw.typed_password.clear();
       if (right) hand_over_to_main(s, tw);
-      print_line(s, s.st.crlf + colour(s, 1) + "Incorrect!" + s.st.crlf);
+      print_line(s, s.st.crlf + bright_red(s) + "Incorrect!" + s.st.crlf);
       tw.type_ahead = false;
       ++tw.logon_tries;
     }
@@ -141,7 +141,7 @@ void take_user_record(Session& s, int record_number, const UserRecord& rec) {
   s.st.caller_record_number = record_number;
   for (int n = 1; n <= 27; ++n) s.st.caller_lines[static_cast<std::size_t>(n)] = rec.line(n);
   // A password an older file kept in the clear travels on only hashed.
-  s.st.caller_lines[8] = stored_password_line(rec.line(8));
+  s.st.caller_lines[UserLine::Password] = stored_password_line(rec.line(8));
   for (int k = 1; k <= 10; ++k) {
     s.st.last_read_lines[static_cast<std::size_t>(k)] = rec.line(27 + k);
     s.st.last_read[static_cast<std::size_t>(k)] = static_cast<int>(text_value(rec.line(27 + k)));
@@ -158,7 +158,7 @@ void log_on_caller(Session& s, Tarnwave& tw) {
 void hand_over_to_main(Session& s, Tarnwave& tw) {
   take_up_logged_on_caller(s, tw);
   if (!program_exists(s, "MAIN.EXE")) {
-    print_line(s, s.st.crlf + colour(s, 1) + s.st.quote_char + "MAIN.EXE" + s.st.quote_char + " " +
+    print_line(s, s.st.crlf + bright_red(s) + s.st.quote_char + "MAIN.EXE" + s.st.quote_char + " " +
                       not_found_text(s.st));
     end_call(s);
   }

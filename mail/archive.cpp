@@ -270,9 +270,9 @@ void archive_full_mailbox(Session& s) {
   SessionState& st = s.st;
   ZipJob job;
   job.owner = archive_owner_name(s);
-  print_line(s, CRLF + colour(s, 2) + "Hang on a sec...  " + job.owner + "'s mailbox is full!");
+  print_line(s, CRLF + bright_green(s) + "Hang on a sec...  " + job.owner + "'s mailbox is full!");
   print_line(s, "ZIPping up " + job.owner + "'s old mail and making room for yours...");
-  print_line(s, CRLF + colour(s, 3) + "Please standby....");
+  print_line(s, CRLF + bright_yellow(s) + "Please standby....");
 
   Failure why;
   bool done = prepare(s, job, why);
@@ -290,7 +290,7 @@ void archive_full_mailbox(Session& s) {
   if (!done) {
     // No notice and no entry; the recount here never archives again.
     log_failure(s, job, why);
-    print_line(s, CRLF + colour(s, 1) + "Sorry, the old mail could not be ZIPped. The sysop has been told.");
+    print_line(s, CRLF + bright_red(s) + "Sorry, the old mail could not be ZIPped. The sysop has been told.");
     count_mailbox_letters(s);
     return;
   }
@@ -299,7 +299,7 @@ void archive_full_mailbox(Session& s) {
   print_line(s, CRLF + "Sending Email Notice of ZIPped Mail... ");
   count_mailbox_letters(s);
   print_line(s, "");
-  print_line(s, CRLF + colour(s, 6) + "Notifying " + job.owner + "'s... ");
+  print_line(s, CRLF + bright_cyan(s) + "Notifying " + job.owner + "'s... ");
   refresh_date_text(s);
   const Text& sysop = sysop_name(st);
   const std::vector<Text> body{" ",
@@ -313,12 +313,12 @@ void archive_full_mailbox(Session& s) {
                                      "ZIPped EMail", body,
                                      sysop + " from " + default_city(st) + ", " + default_state(st));
   if (err != 0) log_failure(s, job, {err, "notice letter not written"});
-  print_line(s, colour(s, 6) + "Email sent.");
+  print_line(s, bright_cyan(s) + "Email sent.");
   write_transfer_entry(s, *xfer, job);
-  print_line(s, CRLF + colour(s, 2) + "Thanks for your patience!");
-  print_line(s, CRLF + colour(s, 6) + "Now on to YOUR mail to " + job.owner);
+  print_line(s, CRLF + bright_green(s) + "Thanks for your patience!");
+  print_line(s, CRLF + bright_cyan(s) + "Now on to YOUR mail to " + job.owner);
   count_mailbox_letters(s);
-  print_line(s, colour(s, 7));
+  print_line(s, bright_white(s));
 }
 
 }  // namespace tw

@@ -54,7 +54,7 @@ void keep_carried_word(Session& s, int line) {
 }
 
 void say_no_more_room(Session& s) {
-  print_line(s, colour(s, 1) + "--- No More Room ---");
+  print_line(s, bright_red(s) + "--- No More Room ---");
   s.editor_line_count = s.st.editor_max_lines + 1;
 }
 
@@ -64,12 +64,12 @@ void type_lines(Session& s) {
     ++s.editor_line_count;
     const int n = s.editor_line_count;
     if (n < 1 || n > EDITOR_BUFFER_LINES) return;
-    print_text(s, colour(s, 5) + editor_line_prompt(n));
+    print_text(s, bright_magenta(s) + editor_line_prompt(n));
     const Text text = read_text_line(s);
     buffer_line(s, n) = text;
     if (text.empty()) return;
     if (n == s.st.editor_max_lines - 10 && !s.three_line_mode)
-      print_line(s, colour(s, 1) + "--- 10 Lines Remaining ---");
+      print_line(s, bright_red(s) + "--- 10 Lines Remaining ---");
     if (n >= s.st.editor_max_lines) {
       keep_carried_word(s, n);
       say_no_more_room(s);
@@ -106,7 +106,7 @@ LineOptions line_number_input(std::optional<Text> preset = std::nullopt) {
 
 // A line-number prompt: the number of a line of the text, or nothing.
 std::optional<int> ask_line_number(Session& s, const Text& prompt, bool leading_crlf = true) {
-  print_text(s, (leading_crlf ? CRLF : Text()) + colour(s, 2) + prompt + colour(s, 6) +
+  print_text(s, (leading_crlf ? CRLF : Text()) + bright_green(s) + prompt + bright_cyan(s) +
                     prompt_tail(s.st) + " ");
   ask_line(s, line_number_input());
   return check_editor_line_number(s);
@@ -156,7 +156,7 @@ void run_line_editor(Session& s) {
   // A scribble's "3" is for this run only: kept out of the shared limit,
   // it cannot outlive a scribble that the sysop's menu key cut short.
   const Text limit = s.three_line_mode ? Text("3") : s.st.editor_line_limit;
-  print_line(s, colour(s, 3) + CRLF + limit + " line input limit. (RETURN) alone to end." + CRLF +
+  print_line(s, bright_yellow(s) + CRLF + limit + " line input limit. (RETURN) alone to end." + CRLF +
                     "Word wrap automatically at end of each line." + CRLF);
   s.st.editor_max_lines = clamp_limit(text_value(limit));
   s.editor_line_count = 0;
@@ -171,7 +171,7 @@ void run_line_editor_loaded(Session& s) {
 
 bool keep_unsaved_text(Session& s, int error, const Text& not_saved) {
   tell_not_written(s, error, not_saved);
-  print_line(s, colour(s, 1) + "Your text is still in the editor: save it again or abort it.");
+  print_line(s, bright_red(s) + "Your text is still in the editor: save it again or abort it.");
   s.editor_line_count = editor_text_length(s) + 1;
   run_line_editor_loaded(s);
   return s.st.output_aborted == 0;
@@ -192,7 +192,7 @@ EditorExit run_editor_commands(Session& s) {
     }
     switch (key[0]) {
       case 'A':
-        print_text(s, CRLF + colour(s, 1) + "Abort" + s.st.no_yes_suffix);
+        print_text(s, CRLF + bright_red(s) + "Abort" + s.st.no_yes_suffix);
         s.st.default_yes = FALSE_FLAG;
         read_yes_no_abort(s);
         if (s.st.answer_yes) {
@@ -268,17 +268,17 @@ void delete_editor_lines(Session& s) {
   print_line(s, "");
   bool yes;
   if (count > 1) {
-    for (int i = first; i <= last; ++i) print_line(s, colour(s, 6) + buffer_line(s, i));
+    for (int i = first; i <= last; ++i) print_line(s, bright_cyan(s) + buffer_line(s, i));
     print_line(s, "");
-    yes = ask_yes_no(s, colour(s, 3) + "DELETE these lines" + s.st.yes_no_suffix, true);
+    yes = ask_yes_no(s, bright_yellow(s) + "DELETE these lines" + s.st.yes_no_suffix, true);
   } else {
-    print_line(s, colour(s, 6) + buffer_line(s, first) + CRLF);
-    yes = ask_yes_no(s, colour(s, 3) + "DELETE this line" + s.st.yes_no_suffix, true);
+    print_line(s, bright_cyan(s) + buffer_line(s, first) + CRLF);
+    yes = ask_yes_no(s, bright_yellow(s) + "DELETE this line" + s.st.yes_no_suffix, true);
   }
   if (!yes) return;
   for (int i = first; i <= EDITOR_BUFFER_LINES; ++i)
     buffer_line(s, i) = i + count <= EDITOR_BUFFER_LINES ? buffer_line(s, i + count) : Text();
-  print_line(s, CRLF + colour(s, 1) + plain_number(count) + " line" + " deleted.");
+  print_line(s, CRLF + bright_red(s) + plain_number(count) + " line" + " deleted.");
   s.editor_line_count -= count;
 }
 
@@ -288,16 +288,16 @@ void edit_editor_line(Session& s) {
   const int n = *number;
   for (;;) {
     Text& line = buffer_line(s, n);
-    print_text(s, CRLF + colour(s, 5) + editor_line_prompt(n) + colour(s, 6) + line + CRLF + CRLF +
-                      colour(s, 2) + " Enter Search text " + colour(s, 6) + prompt_tail(s.st) + " ");
+    print_text(s, CRLF + bright_magenta(s) + editor_line_prompt(n) + bright_cyan(s) + line + CRLF + CRLF +
+                      bright_green(s) + " Enter Search text " + bright_cyan(s) + prompt_tail(s.st) + " ");
     const Text search = read_short_answer(s, 25);
     if (search.empty()) return;
-    print_text(s, colour(s, 2) + "Enter Replace text " + colour(s, 6) + prompt_tail(s.st) + " ");
+    print_text(s, bright_green(s) + "Enter Replace text " + bright_cyan(s) + prompt_tail(s.st) + " ");
     const Text replace = read_short_answer(s, 25);
     if (replace.empty()) return;
     const auto p = line.find(search);
     if (p == Text::npos) {
-      print_line(s, CRLF + colour(s, 1) + "Search text not found!");
+      print_line(s, CRLF + bright_red(s) + "Search text not found!");
       continue;
     }
     const std::size_t width = EDITOR_LINE_WIDTH;
@@ -313,7 +313,7 @@ void insert_editor_lines(Session& s) {
   int at = *before;
   if (!buffer_line(s, EDITOR_BUFFER_LINES).empty()) return;
   print_line(s, CRLF + (at > 1 ? buffer_line(s, at - 1) : Text()) + CRLF + CRLF + buffer_line(s, at) + CRLF);
-  if (!ask_yes_no(s, colour(s, 3) + "INSERT line(s) BETWEEN these lines" + s.st.yes_no_suffix, true)) return;
+  if (!ask_yes_no(s, bright_yellow(s) + "INSERT line(s) BETWEEN these lines" + s.st.yes_no_suffix, true)) return;
   print_line(s, "");
   bool inserted = false;
   for (;;) {
@@ -321,7 +321,7 @@ void insert_editor_lines(Session& s) {
       if (inserted) keep_carried_word(s, at - 1);
       return;
     }
-    print_text(s, colour(s, 2) + editor_line_prompt(at));
+    print_text(s, bright_green(s) + editor_line_prompt(at));
     const Text text = read_text_line(s);
     if (text.empty()) return;
     const int n = editor_text_length(s);
@@ -334,15 +334,15 @@ void insert_editor_lines(Session& s) {
 }
 
 void list_editor_lines(Session& s) {
-  print_text(s, CRLF + colour(s, 2) + "List from line " + colour(s, 6) + prompt_tail(s.st) + " ");
+  print_text(s, CRLF + bright_green(s) + "List from line " + bright_cyan(s) + prompt_tail(s.st) + " ");
   if (ask_line(s, line_number_input("1")).empty()) s.st.reply = "1";
   const auto from = check_editor_line_number(s);
   if (!from) return;
   s.st.line_count = 1;
   print_line(s, "");
   for (int i = *from; i <= EDITOR_BUFFER_LINES && !buffer_line(s, i).empty(); ++i) {
-    print_text(s, colour(s, 1) + editor_line_prompt(i));
-    s.st.scratch_text = colour(s, 7) + buffer_line(s, i);
+    print_text(s, bright_red(s) + editor_line_prompt(i));
+    s.st.scratch_text = bright_white(s) + buffer_line(s, i);
     show_text_line(s);
     if (s.st.output_aborted) break;
     check_page_break(s);
@@ -350,14 +350,14 @@ void list_editor_lines(Session& s) {
 }
 
 void show_editor_text(Session& s) {
-  print_text(s, colour(s, 6));
+  print_text(s, bright_cyan(s));
   s.st.line_count = 1;
   print_line(s, "");
   for (int i = 1; i <= EDITOR_BUFFER_LINES && !buffer_line(s, i).empty() && !s.st.output_aborted; ++i) {
     s.st.scratch_text = buffer_line(s, i);
     show_text_line(s);
     if (!s.st.output_aborted) check_page_break(s);
-    print_text(s, colour(s, 6));
+    print_text(s, bright_cyan(s));
   }
 }
 
@@ -365,9 +365,9 @@ void rewrite_editor_line(Session& s) {
   const auto number = ask_line_number(s, "Enter line # to Rewrite ");
   if (!number) return;
   const int n = *number;
-  print_line(s, CRLF + colour(s, 7) + "Line" + number_as_printed(n) + " currently reads: " + CRLF + CRLF +
-                    colour(s, 6) + buffer_line(s, n) + CRLF);
-  print_line(s, colour(s, 2) + "Please reenter line" + number_as_printed(n) + " - (ENTER aborts): " + CRLF);
+  print_line(s, CRLF + bright_white(s) + "Line" + number_as_printed(n) + " currently reads: " + CRLF + CRLF +
+                    bright_cyan(s) + buffer_line(s, n) + CRLF);
+  print_line(s, bright_green(s) + "Please reenter line" + number_as_printed(n) + " - (ENTER aborts): " + CRLF);
   const Text text = read_text_line(s);
   if (text.empty()) {
     print_line(s, s.st.aborted_text);
@@ -375,7 +375,7 @@ void rewrite_editor_line(Session& s) {
   }
   buffer_line(s, n) = text;
   keep_carried_word(s, n);
-  print_line(s, CRLF + colour(s, 5) + "Line" + number_as_printed(n) + " rewritten.");
+  print_line(s, CRLF + bright_magenta(s) + "Line" + number_as_printed(n) + " rewritten.");
 }
 
 }  // namespace tw

@@ -23,7 +23,7 @@ Text shown_recipient(const Session& s);
 // Line 12 of the owner's record (SYSOPUF.DAT for 0000).
 Text last_call_date(Session& s, int owner);
 // "<name> last called on <date> and has N message(s)."
-void show_last_call(Session& s, int colour_number);
+void show_last_call(Session& s, Colour name_colour);
 // True (with the message) when the counted mailbox can take no letter.
 bool refuse_full_mailbox(Session& s);
 // The sending rule: a caller with access 0 writes only to the sysop.

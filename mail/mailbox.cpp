@@ -63,7 +63,7 @@ Text fit(Text t, std::size_t width) {
 Text rule_line(Session& s) {
   Text rule;
   for (int i = 0; i < 75; ++i) rule += s.st.rule_char;
-  return colour(s, 4) + rule + colour(s, 2);
+  return bright_blue(s) + rule + bright_green(s);
 }
 
 bool is_guest(const Session& s) { return is_guest_caller(s); }
@@ -92,11 +92,11 @@ void check_mailbox(Session& s) {
   // Marks left by a program that handed over from inside the prompt have
   // no count any more; they must not delete letters of this check.
   clear_marks(s, v);
-  print_text(s, CRLF + colour(s, 6) + "Checking for Email... ");
+  print_text(s, CRLF + bright_cyan(s) + "Checking for Email... ");
   s.mailbox_owner = own_mailbox_number(s);
   count_mailbox(s);
   if (s.st.mailbox_count == 0) {
-    print_line(s, CRLF + CRLF + colour(s, 1) + "No Email this time.");
+    print_line(s, CRLF + CRLF + bright_red(s) + "No Email this time.");
     return;
   }
   s.st.mailbox_total = s.st.mailbox_count;
@@ -115,16 +115,16 @@ void list_mailbox(Session& s) {
   const int count = std::min(st.mailbox_count, MAILBOX_TABLE_LETTERS);
   for (int i = 1; i <= count; ++i) {
     const auto lines = read_letter(s, st.mailbox_files[at(i)]);
-    st.mailbox_list_lines[at(i)] = colour(s, 2) + number_as_printed(i) + fit(kept_part(lines, 2), 20) +
+    st.mailbox_list_lines[at(i)] = bright_green(s) + number_as_printed(i) + fit(kept_part(lines, 2), 20) +
                                    fit(kept_part(lines, 4).substr(0, 10), 10) + " " + kept_part(lines, 3);
   }
-  print_text(s, CRLF + CRLF + colour(s, 3) + " # From:" + Text(15, ' ') + "Date:" + Text(6, ' ') + "Subject" + CRLF);
+  print_text(s, CRLF + CRLF + bright_yellow(s) + " # From:" + Text(15, ' ') + "Date:" + Text(6, ' ') + "Subject" + CRLF);
   print_line(s, rule_line(s));
   for (int i = 1; i <= count; ++i) {
     const Text& line = st.mailbox_list_lines[at(i)];
     // A cut through a colour of the subject leaves no sequence open.
     if (st.mail_marked[at(i)])
-      print_line(s, screen_safe_text(line.substr(0, 68)) + colour(s, 3) + " *DELETED* " + colour(s, 2));
+      print_line(s, screen_safe_text(line.substr(0, 68)) + bright_yellow(s) + " *DELETED* " + bright_green(s));
     else
       print_line(s, screen_safe_text(line.substr(0, 79)));
     check_page_break(s);
@@ -137,7 +137,7 @@ void run_mailbox_prompt(Session& s, MailboxView& v) {
   for (;;) {
     const Text menu = board_dir(st) + "\\EMP" + st.display_ext;
     if (files::exists(menu)) {
-      print_line(s, CRLF + colour(s, 3) + "New Commands:");
+      print_line(s, CRLF + bright_yellow(s) + "New Commands:");
       st.file_name = menu;
       show_text_file(s);
     } else {
@@ -145,7 +145,7 @@ void run_mailbox_prompt(Session& s, MailboxView& v) {
     }
     prepare_menu_prompt(s, TimeCheck::BeforeTag);
     check_page_break(s);
-    print_menu_prompt(s, {.name = colour(s, 3) + "E" + colour(s, 12) + "mail "});
+    print_menu_prompt(s, {.name = bright_yellow(s) + "E" + normal_green(s) + "mail "});
     if (st.mailbox_count > 9) {
       st.upper_case = TRUE_FLAG;
       read_input_line(s);
@@ -158,7 +158,7 @@ void run_mailbox_prompt(Session& s, MailboxView& v) {
     const char key = reply.empty() ? '\r' : reply[0];
     if (reply.empty() || reply == "N") {
       if (v.current_email + 1 > st.mailbox_count) {
-        print_text(s, CRLF + colour(s, 2) + "That's ALL!" + CRLF);
+        print_text(s, CRLF + bright_green(s) + "That's ALL!" + CRLF);
         close_mailbox(s, v);
         return;
       }
@@ -221,8 +221,8 @@ void show_email(Session& s, MailboxView& v) {
   print_line(s, CRLF);
   st.line_count = 3;
   const auto lines = read_letter(s, st.mailbox_files[at(n)]);
-  print_line(s, CRLF + colour(s, 5) + "Email #" + number_as_printed(n) + " of" + number_as_printed(st.mailbox_total) +
-                    CRLF + colour(s, 3));
+  print_line(s, CRLF + bright_magenta(s) + "Email #" + number_as_printed(n) + " of" + number_as_printed(st.mailbox_total) +
+                    CRLF + bright_yellow(s));
   // The header as far as the sender, without paging.
   for (int i = 1; i <= 2 && at(i) <= lines.size(); ++i) print_line(s, screen_safe_text(lines[at(i - 1)]));
   st.output_aborted = 0;
@@ -230,13 +230,13 @@ void show_email(Session& s, MailboxView& v) {
   st.mail_subject = labelled_value(lines, 3, "Subj");
   for (std::size_t i = 2; i < lines.size() && !st.output_aborted; ++i) {
     st.scratch_text = lines[i];
-    // The text after the header is shown in colour 6.
-    if (i == 3 && lines[i].compare(0, 4, "Date") == 0) st.scratch_text += colour(s, 6);
+    // The text after the header is shown in bright cyan.
+    if (i == 3 && lines[i].compare(0, 4, "Date") == 0) st.scratch_text += bright_cyan(s);
     show_text_line(s);
     check_page_break(s);
   }
   if (is_guest(s)) {
-    print_line(s, CRLF + colour(s, 2) + "That's ALL!" + CRLF);
+    print_line(s, CRLF + bright_green(s) + "That's ALL!" + CRLF);
     st.line_count = st.page_length;
     check_page_break(s);
   }
@@ -245,14 +245,14 @@ void show_email(Session& s, MailboxView& v) {
 void mark_email_deleted(Session& s, MailboxView& v) {
   const int n = v.current_email;
   if (n == 0) {
-    print_line(s, CRLF + colour(s, 1) + "You must READ the mail you wish to Delete" + CRLF);
+    print_line(s, CRLF + bright_red(s) + "You must READ the mail you wish to Delete" + CRLF);
     return;
   }
   if (!s.st.mail_marked[at(n)]) {
     s.st.mail_marked[at(n)] = TRUE_FLAG;
     ++v.marked_count;
   }
-  print_line(s, CRLF + colour(s, 1) + "Mail " + colour(s, 3) + "#" + plain_number(n) + colour(s, 1) +
+  print_line(s, CRLF + bright_red(s) + "Mail " + bright_yellow(s) + "#" + plain_number(n) + bright_red(s) +
                     " marked for deletion");
 }
 
@@ -301,11 +301,11 @@ void forward_email(Session& s, MailboxView& v) {
         return;
       }
       if (!find_mail_recipient(s)) {
-        print_line(s, CRLF + colour(s, 1) + shown_recipient(s) + " not in userfile.");
+        print_line(s, CRLF + bright_red(s) + shown_recipient(s) + " not in userfile.");
         return;
       }
       if (st.name_was_partial) {
-        print_text(s, CRLF + colour(s, 6) + "Forward EMAIL to " + shown_recipient(s) + st.yes_no_suffix);
+        print_text(s, CRLF + bright_cyan(s) + "Forward EMAIL to " + shown_recipient(s) + st.yes_no_suffix);
         st.default_yes = TRUE_FLAG;
         read_yes_no_abort(s);
         if (!st.answer_yes) return;
@@ -313,7 +313,7 @@ void forward_email(Session& s, MailboxView& v) {
     }
     count_mailbox(s);
     print_line(s, "");
-    show_last_call(s, 2);
+    show_last_call(s, Colour::BrightGreen);
     if (refuse_full_mailbox(s)) return;
 
     const auto lines = read_letter(s, s.replied_mail_file);
@@ -321,7 +321,7 @@ void forward_email(Session& s, MailboxView& v) {
     refresh_date_text(s);
     Text bytes;
     for (const Text& line : lines) bytes += line + CRLF;
-    const Text& by = st.caller_lines[1].empty() ? st.caller_name : st.caller_lines[1];
+    const Text& by = st.caller_lines[UserLine::UserName].empty() ? st.caller_name : st.caller_lines[UserLine::UserName];
     bytes += " " + CRLF + "Forwarded by " + by + " at " + st.time_now + " on " + st.today + CRLF;
     const int err = files::write_atomic(mail_file_name(st, s.mailbox_owner, st.mailbox_count + 1), bytes);
     // The letter is still in the caller's own mailbox: a full disk is no
@@ -330,7 +330,7 @@ void forward_email(Session& s, MailboxView& v) {
       tell_not_written(s, err, "Letter NOT forwarded.");
       return;
     }
-    print_line(s, CRLF + colour(s, 6) + "Letter forwarded at " + st.time_now + " on " + st.today + ".");
+    print_line(s, CRLF + bright_cyan(s) + "Letter forwarded at " + st.time_now + " on " + st.today + ".");
   }();
 
   s.mailbox_owner = v.parked_owner;
@@ -348,14 +348,14 @@ void close_mailbox(Session& s, MailboxView& v) {
     purge_marked_email(s, v);
     return;
   }
-  print_text(s, CRLF + colour(s, 5) + "Save E-Mail " + colour(s, 3) + "(N/y/abort)? " + colour(s, 6) +
+  print_text(s, CRLF + bright_magenta(s) + "Save E-Mail " + bright_yellow(s) + "(N/y/abort)? " + bright_cyan(s) +
                     prompt_tail(st) + " ");
   st.default_yes = FALSE_FLAG;
   read_yes_no_abort(s);
   if (st.answer_yes || st.bad_answer) return;
   if (caller_is_sysop(s)) {
     files::remove_matching(mail_dir(st) + "\\0000.*");
-    print_line(s, CRLF + colour(s, 1) + "Feedback deleted.");
+    print_line(s, CRLF + bright_red(s) + "Feedback deleted.");
     return;
   }
   st.delete_all_mail = TRUE_FLAG;
@@ -363,7 +363,7 @@ void close_mailbox(Session& s, MailboxView& v) {
 }
 
 void delete_mailbox(Session& s) {
-  local_write(s, CRLF + colour(s, 2) + "Deleting Email... " + CRLF);
+  local_write(s, CRLF + bright_green(s) + "Deleting Email... " + CRLF);
   files::remove_matching(mail_dir(s.st) + "\\" + mailbox_number_text(own_mailbox_number(s)) + ".*");
 }
 

@@ -36,7 +36,7 @@ bool names_the_sysop(const Session& s, const Text& typed) {
 
 bool ask_recipient_name(Session& s, const Text& question, Text& typed) {
   SessionState& st = s.st;
-  print_text(s, CRLF + colour(s, 3) + question + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, CRLF + bright_yellow(s) + question + bright_cyan(s) + prompt_tail(st) + " ");
   typed = ask_line(s, {.max = 25, .capitalise = true, .refused = REFUSE_NAME_CHARS});
   if (typed.empty() || typed == "\x03") return false;
   st.mail_recipient = trim_and_squeeze(typed);
@@ -107,10 +107,10 @@ Text last_call_date(Session& s, int owner) {
   return rec.line(12);
 }
 
-void show_last_call(Session& s, int colour_number) {
+void show_last_call(Session& s, Colour name_colour) {
   const Text date = last_call_date(s, s.mailbox_owner);
   const int count = s.st.mailbox_count;
-  print_text(s, CRLF + colour(s, colour_number) + shown_recipient(s) + " last called on " + screen_safe_text(date) + " and has" +
+  print_text(s, CRLF + colour(s, name_colour) + shown_recipient(s) + " last called on " + screen_safe_text(date) + " and has" +
                     number_as_printed(count) + " message");
   if (count != 1) print_text(s, "s");
   print_line(s, "." + CRLF);
@@ -118,7 +118,7 @@ void show_last_call(Session& s, int colour_number) {
 
 bool refuse_full_mailbox(Session& s) {
   if (s.st.mailbox_count < MAILBOX_TABLE_LETTERS) return false;
-  print_line(s, CRLF + colour(s, 1) + shown_recipient(s) + "'s mailbox is full.");
+  print_line(s, CRLF + bright_red(s) + shown_recipient(s) + "'s mailbox is full.");
   return true;
 }
 
@@ -154,11 +154,11 @@ void send_email(Session& s) {
       }
     }
     if (!find_mail_recipient(s)) {
-      print_line(s, CRLF + colour(s, 1) + shown_recipient(s) + " not in userfile.");
+      print_line(s, CRLF + bright_red(s) + shown_recipient(s) + " not in userfile.");
       return;
     }
     if (!st.name_was_partial) break;
-    print_text(s, CRLF + colour(s, 6) + "Send EMAIL to " + shown_recipient(s) + st.yes_no_suffix);
+    print_text(s, CRLF + bright_cyan(s) + "Send EMAIL to " + shown_recipient(s) + st.yes_no_suffix);
     st.default_yes = TRUE_FLAG;
     read_yes_no_abort(s);
     if (st.answer_yes) break;
@@ -167,15 +167,15 @@ void send_email(Session& s) {
   }
 
   const bool feedback = st.mail_recipient == sysop_name(st);
-  print_text(s, CRLF + colour(s, 6) + "Checking " + shown_recipient(s) + "'s mailbox... ");
+  print_text(s, CRLF + bright_cyan(s) + "Checking " + shown_recipient(s) + "'s mailbox... ");
   count_mailbox(s);
   print_line(s, "");
-  show_last_call(s, 3);
+  show_last_call(s, Colour::BrightYellow);
   if (refuse_full_mailbox(s)) return;
 
   // Header and subject; No at "Correct" shows them again.
   for (;;) {
-    print_text(s, CRLF + colour(s, 7) + st.header_labels[0] + shown_recipient(s) + CRLF + st.header_labels[1] +
+    print_text(s, CRLF + bright_white(s) + st.header_labels[0] + shown_recipient(s) + CRLF + st.header_labels[1] +
                       st.caller_name + CRLF + st.header_labels[2]);
     Text subject = default_subject(st);
     if (reply_mode) subject = screen_safe_text(st.mail_subject);  // as the letter or post held it
@@ -216,18 +216,18 @@ void send_email(Session& s) {
     std::vector<Text> body;
     for (int i = 1; i <= EDITOR_BUFFER_LINES && !st.editor_lines[static_cast<std::size_t>(i)].empty(); ++i)
       body.push_back(st.editor_lines[static_cast<std::size_t>(i)]);
-    const Text signature = st.caller_name + " from " + st.caller_lines[3] + ", " + st.caller_lines[4];
+    const Text signature = st.caller_name + " from " + st.caller_lines[UserLine::City] + ", " + st.caller_lines[UserLine::State];
     const int err = write_mail_message(s, mail_file_name(st, s.mailbox_owner, st.mailbox_count + 1),
                                        st.mail_recipient, st.caller_name, st.mail_subject, body, signature);
     if (err == 0) break;
     if (!keep_unsaved_text(s, err, feedback ? "Feedback NOT sent." : "Email NOT sent.")) return;
   }
   clear_editor_buffer(s);
-  print_line(s, colour(s, 6) + (feedback ? "Feedback sent." : "Email sent."));
+  print_line(s, bright_cyan(s) + (feedback ? "Feedback sent." : "Email sent."));
 
   if (caller_is_sysop(s) && upper_case_text(trim_and_squeeze(online_update_switch(st))) != "NO") {
-    print_text(s, CRLF + colour(s, 6) + "Send 'New Mail' flag to user now online? " + "(N/y/abort) " +
-                      colour(s, 6) + prompt_tail(st) + " ");
+    print_text(s, CRLF + bright_cyan(s) + "Send 'New Mail' flag to user now online? " + "(N/y/abort) " +
+                      bright_cyan(s) + prompt_tail(st) + " ");
     st.default_yes = FALSE_FLAG;
     read_yes_no_abort(s);
     if (st.answer_yes) files::write_atomic(board_file(s, "NEWMAIL.FLG"), "");

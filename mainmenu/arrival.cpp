@@ -27,8 +27,8 @@ Text bulletin_file(const Session& s) { return board_dir(s.st) + "\\ob"; }
 
 bool digits_only(const Text& t) { return !t.empty() && t.find_first_not_of("0123456789") == Text::npos; }
 
-void print_bulletin_header(Session& s, int indent, int colour_after) {
-  print_line(s, s.st.crlf_twice + Text(static_cast<std::size_t>(indent), ' ') + colour(s, 3) +
+void print_bulletin_header(Session& s, int indent, Colour colour_after) {
+  print_line(s, s.st.crlf_twice + Text(static_cast<std::size_t>(indent), ' ') + bright_yellow(s) +
                     "Opening Bulletin" + colour(s, colour_after) + s.st.crlf);
 }
 
@@ -76,21 +76,22 @@ void run_full_arrival(Session& s) {
   auto& st = s.st;
   clear_screen(s);
   show_status_line(s);
-  print_line(s, colour(s, 6) + board_name(st) + " Welcomes " + st.caller_name + "!");
+  print_line(s, bright_cyan(s) + board_name(st) + " Welcomes " + st.caller_name + "!");
 
   // One call more: the counters as the file holds them now, plus one. A
   // guest back from signing up is the same phone call, counted already.
   if (st.entry_code != ENTRY_SIGN_UP) {
     read_status_log(s);
-    st.status_values[5] += 1;
-    st.status_texts[5] = plain_number(static_cast<long long>(st.status_values[5]));
-    st.status_values[6] += 1;
+    st.status_values[StatusLine::CallsTotal] += 1;
+    st.status_texts[StatusLine::CallsTotal] =
+        plain_number(static_cast<long long>(st.status_values[StatusLine::CallsTotal]));
+    st.status_values[StatusLine::CallsToday] += 1;
     write_status_log(s);
   }
 
   bool show_stats = is_guest_caller(s);
   if (!show_stats) {
-    print_text(s, st.crlf + colour(s, 2) + "Display User and System Stat's" + st.yes_no_suffix);
+    print_text(s, st.crlf + bright_green(s) + "Display User and System Stat's" + st.yes_no_suffix);
     st.default_yes = TRUE_FLAG;
     read_yes_no_abort(s);
     show_stats = st.answer_yes != 0;
@@ -132,26 +133,26 @@ void show_opening_bulletin_on_arrival(Session& s) {
   int error = 0;
   const auto lines = files::read_lines(bulletin_file(s), &error);
   if (!lines) {
-    print_line(s, st.crlf + colour(s, 1) + bulletin_file(s) + " not found.");
+    print_line(s, st.crlf + bright_red(s) + bulletin_file(s) + " not found.");
     return;
   }
   if (is_guest_caller(s)) {
-    print_bulletin_header(s, 26, 6);
+    print_bulletin_header(s, 26, Colour::BrightCyan);
     show_bulletin_file(s);
     return;
   }
   // A bulletin without a date (an empty file, a short first line) is
   // shown on the caller's first call only.
   const long dated = lines->empty() ? -1 : bulletin_date(lines->front());
-  const long last_call = record_date_value(st.caller_lines[12]);
-  const bool first_call = text_value(st.caller_lines[13]) == 1;
+  const long last_call = record_date_value(st.caller_lines[UserLine::LastCallDate]);
+  const bool first_call = text_value(st.caller_lines[UserLine::CallCount]) == 1;
   if ((dated >= 0 && compare_yymmdd(dated, last_call) >= 0) || first_call) show_opening_bulletin(s);
 }
 
 void show_opening_bulletin(Session& s) {
-  print_bulletin_header(s, 30, 4);
+  print_bulletin_header(s, 30, Colour::BrightBlue);
   show_abort_hint(s);
-  print_line(s, colour(s, 6));
+  print_line(s, bright_cyan(s));
   show_bulletin_file(s);
 }
 

@@ -76,7 +76,7 @@ void show_user_and_system_stats(Session& s);
 void show_yesterday_stats(Session& s);
 // Pads scratch_text with blanks to 41 characters.
 void pad_left_column(Session& s);
-// colour 6 + stat_labels(k) + status_values(k), with line end.
+// bright cyan + stat_labels(k) + status_values(k), with line end.
 void show_system_stat_line(Session& s, int k);
 // "H hrs M mins" of a count of minutes (rounded first); sets hours_word
 // and minutes_word.

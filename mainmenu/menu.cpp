@@ -53,14 +53,14 @@ void send_mail(Session& s, const Text& to) {
 void enter_graffiti_wall(Session& s, MainMenu& m) {
   const Text& level = graffiti_level(s.st);
   if (item_contains(level, "N")) {
-    print_line(s, s.st.crlf + colour(s, 1) + "Sorry, the Graffitti Wall is Closed....");
+    print_line(s, s.st.crlf + bright_red(s) + "Sorry, the Graffitti Wall is Closed....");
     return;
   }
   // A negative access word (an application awaiting validation) opens
   // nothing, whatever the configured minimum.
   if (s.st.access_word < 0 || s.st.access_word < text_value(level)) {
     show_access_denied(s);
-    print_line(s, s.st.crlf + colour(s, 1) + "Ask " + sysop_name(s.st) + " for access...");
+    print_line(s, s.st.crlf + bright_red(s) + "Ask " + sysop_name(s.st) + " for access...");
     return;
   }
   run_graffiti_wall(s, m);
@@ -121,7 +121,7 @@ void enter_message_area(Session& s) {
     return;
   }
   hand_over_if_there(s, kMessageArea);
-  print_line(s, s.st.crlf + colour(s, 1) + "Sorry, the Message Section is Offline...");
+  print_line(s, s.st.crlf + bright_red(s) + "Sorry, the Message Section is Offline...");
 }
 
 void toggle_ansi(Session& s) {

@@ -72,7 +72,7 @@ void page_sysop(Session& s) {
   const long start = static_cast<long>(text_value(st.page_window_start));
   const long end = static_cast<long>(text_value(st.page_window_end));
   if (!(start < now && end > now)) {
-    print_line(s, st.crlf + colour(s, 1) + "Sorry, " + sysop + " is not available right now");
+    print_line(s, st.crlf + bright_red(s) + "Sorry, " + sysop + " is not available right now");
     return;
   }
 
@@ -81,28 +81,28 @@ void page_sysop(Session& s) {
     st.page_count += 1;
     const long long limit = text_value(limit_text);
     if (st.page_count > limit) {
-      print_line(s, st.crlf + colour(s, 7) + "You were warned!!!  G'bye!" + st.crlf);
+      print_line(s, st.crlf + bright_white(s) + "You were warned!!!  G'bye!" + st.crlf);
       hang_up(s);
     }
-    print_text(s, st.crlf + colour(s, 6) + "You may page " + sysop + " " + limit_text + " time");
+    print_text(s, st.crlf + bright_cyan(s) + "You may page " + sysop + " " + limit_text + " time");
     print_line(s, limit > 1 ? "s..." : "...");
     const long long left = limit - st.page_count;
     if (left > 0) {
-      print_text(s, st.crlf + colour(s, 1) + "You have" + number_as_printed(left) + " tr");
+      print_text(s, st.crlf + bright_red(s) + "You have" + number_as_printed(left) + " tr");
       print_text(s, left > 1 ? "ies " : "y ");
       print_line(s, "left, then you will be logged off...");
     } else {
-      print_line(s, st.crlf + colour(s, 1) + "One more time and you will be logged off!");
+      print_line(s, st.crlf + bright_red(s) + "One more time and you will be logged off!");
     }
   }
 
-  local_write(s, st.crlf + Text(22, ' ') + colour(s, 3) + "F1 = CHAT ON - F2 = CHAT OFF" + st.crlf + LOCAL_LINE_END);
-  print_text(s, st.crlf + Text(4, ' ') + colour(s, 6) + "Paging " + sysop + " - ");
+  local_write(s, st.crlf + Text(22, ' ') + bright_yellow(s) + "F1 = CHAT ON - F2 = CHAT OFF" + st.crlf + LOCAL_LINE_END);
+  print_text(s, st.crlf + Text(4, ' ') + bright_cyan(s) + "Paging " + sysop + " - ");
   local_write(s, st.local_cursor);
   show_status_line(s);
   if (st.page_sound) play_tune(s, kPageTune);
   wait_seconds(s, kPageSeconds);
-  print_line(s, colour(s, 2) + "Chat request noted.");
+  print_line(s, bright_green(s) + "Chat request noted.");
   st.chat_requested = TRUE_FLAG;
   show_status_line(s);
 }

@@ -36,7 +36,7 @@ void forget_typed_text(Session& s) {
 Text ask(Session& s, int k, bool masked, const Text& offered) {
   auto& st = s.st;
   const auto K = static_cast<std::size_t>(k);
-  print_text(s, colour(s, 3) + st.user_field_labels[K]);
+  print_text(s, bright_yellow(s) + st.user_field_labels[K]);
   LineOptions input{
       .max = st.user_field_max[K], .capitalise = true, .quote_to_apostrophe = true, .refused = REFUSE_NAME_CHARS};
   if (masked) {
@@ -66,7 +66,7 @@ Field ask_password(Session& s, std::size_t& typed_length) {
     Text stored = make_stored_password(reply);
     if (stored.empty()) {
       // A blank line 8 would match nothing: the caller keeps the old one.
-      print_line(s, s.st.crlf + colour(s, 1) + "Your password could not be changed; the old one stays.");
+      print_line(s, s.st.crlf + bright_red(s) + "Your password could not be changed; the old one stays.");
       return Field::Unchanged;
     }
     s.st.work_lines[kPasswordLine] = std::move(stored);
@@ -119,11 +119,11 @@ std::size_t password_mask_length(const Text& line8, std::size_t typed_length) {
 void show_summary(Session& s, std::size_t typed_length) {
   auto& st = s.st;
   clear_screen(s);
-  print_line(s, st.crlf_twice + colour(s, 6) + "Here's what you've entered:" + st.crlf);
+  print_line(s, st.crlf_twice + bright_cyan(s) + "Here's what you've entered:" + st.crlf);
   const Text mask(password_mask_length(st.work_lines[kPasswordLine], typed_length), '_');
-  print_line(s, colour(s, 3) + st.user_field_labels[kPasswordLine] + colour(s, 7) + mask);
+  print_line(s, bright_yellow(s) + st.user_field_labels[kPasswordLine] + bright_white(s) + mask);
   for (int k : {kFreeLine, kComputerLine})
-    print_line(s, colour(s, 3) + st.user_field_labels[static_cast<std::size_t>(k)] + colour(s, 7) +
+    print_line(s, bright_yellow(s) + st.user_field_labels[static_cast<std::size_t>(k)] + bright_white(s) +
                       st.work_lines[static_cast<std::size_t>(k)]);
   print_line(s, "");
 }
@@ -132,14 +132,14 @@ void show_summary(Session& s, std::size_t typed_length) {
 
 void edit_personal_stats(Session& s) {
   auto& st = s.st;
-  print_text(s, st.crlf + colour(s, 2) + "Change Personal Stats? [N/y/abort] ");
+  print_text(s, st.crlf + bright_green(s) + "Change Personal Stats? [N/y/abort] ");
   st.default_yes = FALSE_FLAG;
   read_yes_no_abort(s);
   if (!st.answer_yes) return;
   for (;;) {
     print_line(s, st.crlf + "ENTER leaves the field unchanged. Ctrl-C will exit.");
     std::copy_n(st.caller_lines.begin() + 1, kFormLines, st.work_lines.begin() + 1);
-    print_line(s, st.crlf + colour(s, 3) + st.user_field_labels[1] + colour(s, 7) + st.caller_name);
+    print_line(s, st.crlf + bright_yellow(s) + st.user_field_labels[UserLine::UserName] + bright_white(s) + st.caller_name);
 
     std::size_t typed_length = 0;
     if (ask_password(s, typed_length) == Field::Menu) return;

@@ -27,12 +27,12 @@ constexpr int kMinutesPerDay = 1440;
 void stats_row(Session& s, const Text& left, const std::function<void()>& right) {
   s.st.scratch_text = left;
   pad_left_column(s);
-  print_text(s, colour(s, 3) + s.st.scratch_text);
+  print_text(s, bright_yellow(s) + s.st.scratch_text);
   right();
 }
 
 void stats_row(Session& s, const Text& left, const Text& right) {
-  stats_row(s, left, [&] { print_line(s, colour(s, 6) + right); });
+  stats_row(s, left, [&] { print_line(s, bright_cyan(s) + right); });
 }
 
 long rounded_minutes(double minutes) { return std::max(0L, std::lround(minutes)); }
@@ -41,11 +41,11 @@ long rounded_minutes(double minutes) { return std::max(0L, std::lround(minutes))
 
 void show_caller_log(Session& s) {
   auto& st = s.st;
-  print_line(s, st.crlf + Text(33, ' ') + colour(s, 6) + "Caller Log" + colour(s, 4) + st.crlf);
+  print_line(s, st.crlf + Text(33, ' ') + bright_cyan(s) + "Caller Log" + bright_blue(s) + st.crlf);
   show_abort_hint(s);
-  print_line(s, st.crlf + colour(s, 3) + "User Name" + Text(11, ' ') + "From" + Text(19, ' ') +
+  print_line(s, st.crlf + bright_yellow(s) + "User Name" + Text(11, ' ') + "From" + Text(19, ' ') +
                     "On/Off       Date    Baud  Mins");
-  print_text(s, colour(s, 13) + rule_text(s, 75) + colour(s, 6));
+  print_text(s, normal_yellow(s) + rule_text(s, 75) + bright_cyan(s));
   st.file_name = board_file(s, "CALLER.LOG");
   show_caller_text_file(s);  // callers' names and cities
 }
@@ -57,7 +57,7 @@ void pad_left_column(Session& s) {
 
 void show_system_stat_line(Session& s, int k) {
   const auto K = static_cast<std::size_t>(k);
-  print_line(s, colour(s, 6) + s.st.stat_labels[K] + status_number_text(s.st.status_values[K]));
+  print_line(s, bright_cyan(s) + s.st.stat_labels[K] + status_number_text(s.st.status_values[K]));
 }
 
 Text minutes_today_text(Session& s, long minutes) {
@@ -73,43 +73,44 @@ void show_user_and_system_stats(Session& s) {
   const auto& labels = st.user_field_labels;
   write_status_log(s);
   refresh_date_text(s);
-  print_line(s, st.crlf + colour(s, 3) + "Your User Stats: " + Text(24, ' ') + colour(s, 6) + st.today +
-                    " System Stat's: " + colour(s, 6) + st.crlf);
+  print_line(s, st.crlf + bright_yellow(s) + "Your User Stats: " + Text(24, ' ') + bright_cyan(s) + st.today +
+                    " System Stat's: " + bright_cyan(s) + st.crlf);
 
   // STATUS.LOG and the caller's record as their files hold them.
   auto system = [&](int k) {
     return st.stat_labels[static_cast<std::size_t>(k)] + screen_safe_text(st.status_texts[static_cast<std::size_t>(k)]);
   };
-  stats_row(s, screen_safe_text("From      : " + L[3] + ", " + L[4]), system(2));
+  stats_row(s, screen_safe_text("From      : " + L[UserLine::City] + ", " + L[UserLine::State]), system(StatusLine::LastCaller));
   for (int k = 12; k <= 17; ++k)
     stats_row(s, labels[static_cast<std::size_t>(k)] + screen_safe_text(L[static_cast<std::size_t>(k)]), system(k - 9));
 
   show_online_clock(s);
   const long call_minutes = text_value(st.clock_minutes);
   stats_row(s, "Time Used :" + number_as_printed(st.minutes_before + call_minutes) + ":" + st.clock_seconds,
-            [&] { show_system_stat_line(s, 9); });
-  stats_row(s, "This Call : " + st.clock_minutes + ":" + st.clock_seconds, [&] { show_system_stat_line(s, 10); });
+            [&] { show_system_stat_line(s, StatusLine::UploadsToday); });
+  stats_row(s, "This Call : " + st.clock_minutes + ":" + st.clock_seconds,
+            [&] { show_system_stat_line(s, StatusLine::DownloadsToday); });
 
   // The day's caller minutes with this call, never more than the day has
   // had so far.
   update_online_seconds(s);
   const double since_midnight = timer_seconds(s);
-  long m = rounded_minutes(st.status_values[11] + st.online_seconds / 60.0);
+  long m = rounded_minutes(st.status_values[StatusLine::MinutesToday] + st.online_seconds / 60.0);
   if (static_cast<double>(m) > since_midnight / 60.0) {
     m = rounded_minutes(since_midnight / 60.0);
-    st.status_values[11] = static_cast<double>(m);
+    st.status_values[StatusLine::MinutesToday] = static_cast<double>(m);
   }
   const Text limit = has_right(st.access_word, RIGHT_NO_TIME_LIMIT) ? Text(" Disabled") : number_as_printed(st.time_limit);
-  stats_row(s, "Time Limit:" + limit, st.stat_labels[11] + minutes_today_text(s, m));
+  stats_row(s, "Time Limit:" + limit, st.stat_labels[StatusLine::MinutesToday] + minutes_today_text(s, m));
   const long usage = since_midnight < 1.0 ? 0 : std::lround(static_cast<double>(m) * 6000.0 / since_midnight);
   stats_row(s, "Time      : " + st.time_now, "Useage (%) :" + number_as_printed(usage) + "%");
-  stats_row(s, "Date      : " + st.today, system(12));
+  stats_row(s, "Date      : " + st.today, system(StatusLine::NewUsersToday));
   stats_row(s, Text("AutoPause : ") + (st.auto_pause != 0 ? "On" : "Off"), Text());
   const Text protocol = st.protocol >= 1 && st.protocol <= 4 ? st.protocol_names[static_cast<std::size_t>(st.protocol)] : Text("None Chosen");
   stats_row(s, "Protocol  : " + protocol, st.crlf);
 
   auto access_line = [&](bool holds, const Text& text) {
-    if (holds) print_line(s, colour(s, 2) + text);
+    if (holds) print_line(s, bright_green(s) + text);
   };
   access_line(st.access_word == 0 || st.access_word == 1, "Limited System Access.");
   access_line(has_right(st.access_word, MESSAGE_BASE_BITS), "Message Base Access.");

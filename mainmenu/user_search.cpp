@@ -24,7 +24,7 @@ Text blanks(long n) { return n > 0 ? Text(static_cast<std::size_t>(n), ' ') : Te
 long length(const Text& t) { return static_cast<long>(t.size()); }
 
 void prompt(Session& s, const Text& text) {
-  print_text(s, colour(s, 2) + text + colour(s, 6) + prompt_tail(s.st) + " ");
+  print_text(s, bright_green(s) + text + bright_cyan(s) + prompt_tail(s.st) + " ");
 }
 
 // The date questions; List with the search's date and mode set.
@@ -33,7 +33,7 @@ Step ask_date(Session& s, UserSearch& search) {
   for (;;) {
     // The offered date: the caller's own last call, or today when that
     // line holds no date.
-    Text offered = st.caller_lines[12];
+    Text offered = st.caller_lines[UserLine::LastCallDate];
     long value = record_date_value(offered);
     if (value < 0) {
       refresh_date_text(s);
@@ -46,7 +46,7 @@ Step ask_date(Session& s, UserSearch& search) {
     DateAnswer answer = read_yymmdd_answer(s, digits, search.date);
     if (answer == DateAnswer::Bad) continue;
     if (answer == DateAnswer::Short) return Step::Leave;
-    print_line(s, st.crlf + colour(s, 6) + "(B)efore date" + st.crlf + "(A)fter date" + st.crlf + "(T)his date?");
+    print_line(s, st.crlf + bright_cyan(s) + "(B)efore date" + st.crlf + "(A)fter date" + st.crlf + "(T)his date?");
     print_text(s, st.crlf);
     prompt(s, "Select ");
     read_menu_key(s);
@@ -72,7 +72,7 @@ Step search_menu(Session& s, UserSearch& search) {
   search = UserSearch{};
   st.line_count = 1;
   end_call_if_time_is_up(s);
-  print_line(s, st.crlf + colour(s, 6) + "[A] All User Files" + st.crlf + "[D] Date" + st.crlf +
+  print_line(s, st.crlf + bright_cyan(s) + "[A] All User Files" + st.crlf + "[D] Date" + st.crlf +
                     "[N] Name, Address, or City" + st.crlf + "[Q] Quit To Main Menu " + st.crlf);
   prompt(s, "Select Search Criteria ");
   read_menu_key(s);
@@ -136,9 +136,9 @@ void search_users(Session& s) {
 
 void list_user_file(Session& s, UserSearch& search) {
   auto& st = s.st;
-  print_line(s, st.crlf + colour(s, 3) + blanks(5) + "User Name" + blanks(12) + "City/State" + blanks(14) +
+  print_line(s, st.crlf + bright_yellow(s) + blanks(5) + "User Name" + blanks(12) + "City/State" + blanks(14) +
                     "Last Call" + blanks(2) + "Posts" + blanks(2) + "Reads");
-  print_line(s, colour(s, 4) + blanks(5) + rule_text(s, 68) + colour(s, 6));
+  print_line(s, bright_blue(s) + blanks(5) + rule_text(s, 68) + bright_cyan(s));
   {
     files::RecordFile f = open_user_file(s);
     const std::int64_t count = user_record_count(f);
@@ -155,15 +155,15 @@ void list_user_file(Session& s, UserSearch& search) {
         if (!list_user_match(s, search)) return;
     }
   }
-  print_line(s, colour(s, 4) + blanks(5) + rule_text(s, 68));
-  print_line(s, st.crlf + blanks(5) + colour(s, 5) + "Total Matches =" + colour(s, 7) + number_as_printed(search.matches));
+  print_line(s, bright_blue(s) + blanks(5) + rule_text(s, 68));
+  print_line(s, st.crlf + blanks(5) + bright_magenta(s) + "Total Matches =" + bright_white(s) + number_as_printed(search.matches));
 }
 
 bool list_user_match(Session& s, UserSearch& search) {
   // The record's fields as the file holds them, measured as shown.
   const auto field = [&](int k) { return screen_safe_text(s.st.work_lines[static_cast<std::size_t>(k)]); };
   const Text name = field(1), city = field(3), state = field(4), posts = field(14), reads = field(15);
-  print_line(s, colour(s, 2) + blanks(5) + name + blanks(21 - length(name)) + city + "/" + state +
+  print_line(s, bright_green(s) + blanks(5) + name + blanks(21 - length(name)) + city + "/" + state +
                     blanks(23 - length(city) - length(state)) + field(12) + blanks(7 - length(posts)) + posts +
                     blanks(7 - length(reads)) + reads);
   ++search.matches;

@@ -46,12 +46,12 @@ void run_suggestion_box(Session& s) {
   auto& st = s.st;
   clear_editor_buffer(s);
   clear_screen(s);
-  print_line(s, st.crlf + colour(s, 7) + "Welcome to the Suggestion Box!" + st.crlf);
-  print_line(s, colour(s, 2) + "ALL your suggestions here are STRICTLY confidential unless you");
+  print_line(s, st.crlf + bright_white(s) + "Welcome to the Suggestion Box!" + st.crlf);
+  print_line(s, bright_green(s) + "ALL your suggestions here are STRICTLY confidential unless you");
   print_line(s, "wish to sign your name to them.  There is only a date stamp");
   print_line(s, "placed on each entry to give a general idea when the suggestion");
   print_line(s, "was made." + st.crlf);
-  print_text(s, colour(s, 3) + "Do you wish to place a suggestion? [Y/n/abort] " + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, bright_yellow(s) + "Do you wish to place a suggestion? [Y/n/abort] " + bright_cyan(s) + prompt_tail(st) + " ");
   st.default_yes = TRUE_FLAG;
   read_yes_no_abort(s);
   if (!st.answer_yes) {
@@ -72,9 +72,11 @@ void run_suggestion_box(Session& s) {
 }
 
 Text graffiti_title(const Session& s) {
-  static constexpr std::pair<int, const char*> kLetters[] = {
-      {2, "G"}, {1, "r"}, {4, "a"}, {7, "F"}, {5, "f"}, {3, "i"}, {6, "t"},
-      {2, "T"}, {3, "i "}, {7, "w"}, {5, "a"}, {2, "L"}, {6, "l"}};
+  using enum Colour;
+  static constexpr std::pair<Colour, const char*> kLetters[] = {
+      {BrightGreen, "G"},  {BrightRed, "r"},    {BrightBlue, "a"},   {BrightWhite, "F"},   {BrightMagenta, "f"},
+      {BrightYellow, "i"}, {BrightCyan, "t"},   {BrightGreen, "T"},  {BrightYellow, "i "}, {BrightWhite, "w"},
+      {BrightMagenta, "a"}, {BrightGreen, "L"}, {BrightCyan, "l"}};
   Text title;
   for (const auto& [k, letters] : kLetters) title += colour(s, k) + letters;
   return title;
@@ -84,7 +86,7 @@ void run_graffiti_wall(Session& s, MainMenu& m) {
   clear_editor_buffer(s);
   for (;;) {
     print_line(s, s.st.crlf + graffiti_title(s));
-    print_text(s, colour(s, 2) + "[V]iew, [S]cribble, [M]ain Menu? ");
+    print_text(s, bright_green(s) + "[V]iew, [S]cribble, [M]ain Menu? ");
     read_menu_key(s);
     const Text key = s.st.reply;
     if (key == "V") {
@@ -106,23 +108,23 @@ void view_graffiti_wall(Session& s, MainMenu& m, bool& back_to_main_menu) {
   st.last_error = 0;
   const auto lines = files::read_lines(board_file(s, "GRAFITTI.WAL"));
   if (!lines) {
-    print_line(s, st.crlf + colour(s, 1) + "No Graffitti yet!  Maybe you should post something!" + st.crlf);
+    print_line(s, st.crlf + bright_red(s) + "No Graffitti yet!  Maybe you should post something!" + st.crlf);
     back_to_main_menu = true;
     return;
   }
   clear_screen(s);
   print_line(s, st.crlf + graffiti_title(s) + st.crlf);
-  print_line(s, colour(s, 4) + rule_text(s, 75) + colour(s, 2));
+  print_line(s, bright_blue(s) + rule_text(s, 75) + bright_green(s));
   st.line_count = 0;
   // Colour 8 is empty: such a line keeps the colour of the one before.
   std::uniform_int_distribution<int> pick(1, 8);
   for (const Text& line : *lines) {
-    print_line(s, colour(s, pick(m.random)) + screen_safe_text(line));  // callers wrote it
+    print_line(s, colour_at(s, pick(m.random)) + screen_safe_text(line));  // callers wrote it
     check_page_break(s);
     check_output_keys(s);
     if (st.output_aborted) return;
   }
-  print_line(s, colour(s, 4) + rule_text(s, 75) + colour(s, 2) + st.crlf);
+  print_line(s, bright_blue(s) + rule_text(s, 75) + bright_green(s) + st.crlf);
 }
 
 void write_graffiti(Session& s) {

@@ -32,14 +32,14 @@ Text header_scan_line(int number, const Text& subject, const Text& date) {
          date;
 }
 
-ReadStep scan_headers_reverse(Session& s, MessageArea&) {
+ReadStep scan_headers_reverse(Session& s) {
   auto& st = s.st;
-  print_line(s, st.crlf + colour(s, 6) + Text(24, ' ') + "Reverse Message Header Scan" + colour(s, 4) + st.crlf);
+  print_line(s, st.crlf + bright_cyan(s) + Text(24, ' ') + "Reverse Message Header Scan" + bright_blue(s) + st.crlf);
   show_abort_hint(s);
-  print_line(s, st.crlf + colour(s, 2) + "Msg#    Subject" + Text(43, ' ') + "Posted");
+  print_line(s, st.crlf + bright_green(s) + "Msg#    Subject" + Text(43, ' ') + "Posted");
   Text rule;
   for (int i = 0; i < 77; ++i) rule += st.rule_char;
-  print_line(s, colour(s, 16) + rule + colour(s, 6));
+  print_line(s, normal_cyan(s) + rule + bright_cyan(s));
   if (!load_message_index(s)) st.high_numbers = {};
   st.line_count = 0;
   st.high_number = st.high_numbers[static_cast<std::size_t>(st.current_base)];
@@ -60,7 +60,7 @@ ReadStep scan_headers_reverse(Session& s, MessageArea&) {
       if (st.output_aborted) return ReadStep::SetUp;
     }
     if (st.low_number >= st.high_number) {
-      print_line(s, st.crlf + colour(s, 1) + "End of" + " Message" + " header scan.");
+      print_line(s, st.crlf + bright_red(s) + "End of" + " Message" + " header scan.");
       return ReadStep::SetUp;
     }
     st.high_number -= 1;

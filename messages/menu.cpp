@@ -24,18 +24,18 @@ namespace {
 void refuse(Session& s) { show_invalid_command(s); }
 
 // "P": the posting rights, in their order.
-void try_posting(Session& s, MessageArea& m) {
+void try_posting(Session& s) {
   if (is_guest_caller(s) || s.st.new_caller) return show_access_denied(s);
   if (!posts_allowed(s)) {
-    print_line(s, s.st.crlf + colour(s, 1) + "You've posted your limit here.");
+    print_line(s, s.st.crlf + bright_red(s) + "You've posted your limit here.");
     return;
   }
-  post_message(s, m);
+  post_message(s);
 }
 
 void offer_offline_packet(Session& s, MessageArea& m) {
   auto& st = s.st;
-  if (!ask_yes_no(s, st.crlf + colour(s, 3) + "Ready to ZIP up all the new messages and DL them?" + st.yes_no_suffix,
+  if (!ask_yes_no(s, st.crlf + bright_yellow(s) + "Ready to ZIP up all the new messages and DL them?" + st.yes_no_suffix,
                   true))
     return;
   // Text left by a packet that never reached the archiver is not sent again.
@@ -110,10 +110,10 @@ After run_menu_command(Session& s, MessageArea& m, const Text& key) {
       read_with(s, m, false);
       break;
     case 'P':
-      try_posting(s, m);
+      try_posting(s);
       break;
     case 'S':
-      run_reading(s, m, scan_headers_reverse(s, m));
+      run_reading(s, m, scan_headers_reverse(s));
       break;
     case 'X':
       hand_over_when_there(s, "XFER.EXE", "XFER");
@@ -211,7 +211,7 @@ void show_base_list(Session& s) {
   clear_screen(s);
   for (int i = 1; i <= MESSAGE_BASES; ++i) {
     if (i == st.current_base || !may_use_base(s, i)) continue;
-    print_line(s, colour(s, 3) + "[" + base_key(i) + "]" + " " + base_name(s, i));
+    print_line(s, bright_yellow(s) + "[" + base_key(i) + "]" + " " + base_name(s, i));
   }
   show_board_file(s, "MBM");
 }

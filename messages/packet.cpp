@@ -36,7 +36,7 @@ Text rule(const Session& s) {
 Text packet_stem(const Session& s, const MessageArea& m) { return work_dir(s.st) + "\\" + m.packet_name; }
 
 void packet_not_made(Session& s, MessageArea& m) {
-  print_line(s, s.st.crlf + colour(s, 1) + "Sorry, the message packet could not be made.");
+  print_line(s, s.st.crlf + bright_red(s) + "Sorry, the message packet could not be made.");
   abandon_packet(s, m);
 }
 
@@ -54,10 +54,10 @@ void abandon_packet(Session& s, MessageArea& m) {
 
 void show_packet_banner(Session& s, MessageArea& m) {
   if (m.packet_banner_shown) return;
-  print_line(s, s.st.crlf + colour(s, 4) + rule(s) + colour(s, 2));
+  print_line(s, s.st.crlf + bright_blue(s) + rule(s) + bright_green(s));
   m.packet_name = offline_packet_name(s);
-  print_line(s, colour(s, 6) + "Collecting all new messages... " + "Get ready to DL the file " + m.packet_name + ".ZIP");
-  print_line(s, colour(s, 4) + rule(s) + colour(s, 2));
+  print_line(s, bright_cyan(s) + "Collecting all new messages... " + "Get ready to DL the file " + m.packet_name + ".ZIP");
+  print_line(s, bright_blue(s) + rule(s) + bright_green(s));
   m.packet_banner_shown = TRUE_FLAG;
 }
 
@@ -82,7 +82,7 @@ void send_offline_packet(Session& s, MessageArea& m) {
   clear_screen(s);
   m.offline_mode = FALSE_FLAG;
   m.packet_has_messages = FALSE_FLAG;
-  print_line(s, colour(s, 3) + "ZIPping up your messages...." + st.crlf);
+  print_line(s, bright_yellow(s) + "ZIPping up your messages...." + st.crlf);
   const Text stem = packet_stem(s, m);
   // The archive could not be made: nothing goes to the caller, and no
   // archive of an earlier packet is left to be offered in its place.
@@ -98,8 +98,8 @@ void send_offline_packet(Session& s, MessageArea& m) {
   const auto size = std::filesystem::file_size(files::resolve(st.file_name), ec);
   download_size_text(st) = plain_number(ec ? 0 : static_cast<long long>(size));
   estimate_download_time(s);
-  print_line(s, st.crlf + st.crlf + colour(s, 5) +
-                    "Ready to Send file. Enter Receive mode now. Ctrl X twice will Abort." + colour(s, 17));
+  print_line(s, st.crlf + st.crlf + bright_magenta(s) +
+                    "Ready to Send file. Enter Receive mode now. Ctrl X twice will Abort." + normal_white(s));
   update_online_seconds(s);
   st.last_key_seconds = st.online_seconds;
   const Text file = st.file_name;
@@ -110,7 +110,7 @@ void send_offline_packet(Session& s, MessageArea& m) {
     show_status_line(s);
     local_write(s, st.esc_bracket + plain_number(st.screen_lines - 1) + ";1H");
   }
-  if (ask_yes_no(s, st.crlf + colour(s, 1) + "Do you wish to update your high message read: " + st.yes_no_suffix,
+  if (ask_yes_no(s, st.crlf + bright_red(s) + "Do you wish to update your high message read: " + st.yes_no_suffix,
                  true))
     return;
   for (int i = 1; i <= MESSAGE_BASES; ++i)
@@ -122,9 +122,9 @@ void choose_protocol(Session& s) {
   for (;;) {
     clear_screen(s);
     if (!read_protocol_key(s)) continue;
-    print_line(s, st.crlf + colour(s, 3) + "Protocol now set to: " + colour(s, 2) +
+    print_line(s, st.crlf + bright_yellow(s) + "Protocol now set to: " + bright_green(s) +
                       st.protocol_names[static_cast<std::size_t>(st.protocol)]);
-    print_text(s, st.crlf + "Is this the protocol you want? (Yes/no/abort) " + colour(s, 6) + prompt_tail(st) + " ");
+    print_text(s, st.crlf + "Is this the protocol you want? (Yes/no/abort) " + bright_cyan(s) + prompt_tail(st) + " ");
     st.default_yes = TRUE_FLAG;
     read_yes_no_abort(s);
     if (st.answer_no) continue;

@@ -101,14 +101,15 @@ void toggle_message_auto_pause(Session& s);
 
 // ---- posting -------------------------------------------------------------
 
-void post_message(Session& s, MessageArea& m);
-// The public reply to the message being read (message_to and
+void post_message(Session& s);
+// The whole public reply to the message being read: header, editor and
+// save, the header asked again after No (message_to and
 // message_reply_mode set by the caller).
-void write_reply_header(Session& s, MessageArea& m);
+void post_reply(Session& s);
 // 0 when the save is over (saved, or refused with the caller told); else
 // the error number of a message that could not be written: the text stays
 // in the editor buffer and no number is spent.
-int save_message(Session& s, MessageArea& m);
+int save_message(Session& s);
 
 // ---- reading -------------------------------------------------------------
 
@@ -126,10 +127,10 @@ void count_read_today(Session& s);
 
 // ---- threads, deletes and moves ------------------------------------------
 
-void read_thread(Session& s, MessageArea& m);
-void delete_own_message(Session& s, MessageArea& m);
-void delete_or_privatise_message(Session& s, MessageArea& m);
-void move_message(Session& s, MessageArea& m);
+void read_thread(Session& s);
+void delete_own_message(Session& s);
+void delete_or_privatise_message(Session& s);
+void move_message(Session& s);
 
 // ---- off-line packet and protocol ------------------------------------------
 
@@ -156,7 +157,7 @@ void estimate_download_time(Session& s);
 
 // Lists the headers newest first; returns the step the scan ends in (the
 // forward read's set-up).
-ReadStep scan_headers_reverse(Session& s, MessageArea& m);
+ReadStep scan_headers_reverse(Session& s);
 // The list line of one message.
 Text header_scan_line(int number, const Text& subject, const Text& date);
 

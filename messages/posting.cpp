@@ -38,14 +38,16 @@ bool ask_alias(Session& s) {
 bool base_is_full(Session& s) {
   if (!load_message_index(s)) return false;
   if (s.st.high_numbers[static_cast<std::size_t>(s.st.current_base)] < HIGHEST_MESSAGE_NUMBER) return false;
-  print_line(s, s.st.crlf + colour(s, 1) + "This message base is full.");
+  print_line(s, s.st.crlf + bright_red(s) + "This message base is full.");
   return true;
 }
 
-enum class Header { Written, Again, NewPostAgain, GivenUp };
+// How a post or a reply ended: saved; No at "Correct" on a reply (its
+// header is asked again) or on a new post (the post starts over); given up.
+enum class PostOutcome { Written, Again, NewPostAgain, GivenUp };
 
 // The common part of a post and a reply, from the header to the editor.
-Header enter_message(Session& s, MessageArea& m) {
+PostOutcome enter_message(Session& s) {
   auto& st = s.st;
   const bool reply = st.message_reply_mode != 0;
   set_message_header_labels(s);
@@ -54,7 +56,7 @@ Header enter_message(Session& s, MessageArea& m) {
     const Text heading = st.crlf + current_base_name(s) + " Message" + st.crlf + st.crlf + label(s, 0) + st.message_to;
     if (in_alias_base(s)) {
       print_line(s, heading);
-      if (!ask_alias(s)) return Header::GivenUp;
+      if (!ask_alias(s)) return PostOutcome::GivenUp;
     } else {
       print_line(s, heading + st.crlf + label(s, 1) + st.caller_name);
     }
@@ -65,7 +67,7 @@ Header enter_message(Session& s, MessageArea& m) {
   s.st.input_max = SUBJECT_MAX;
   s.st.capitalise_words = TRUE_FLAG;
   read_input_line(s);
-  if (st.reply.size() < 2) return Header::GivenUp;
+  if (st.reply.size() < 2) return PostOutcome::GivenUp;
   st.mail_subject = st.reply;
   const Text suffix = reply ? " (Reference is " + five_digit_number(st.current_number) + ")" : Text();
   refresh_date_text(s);
@@ -73,18 +75,18 @@ Header enter_message(Session& s, MessageArea& m) {
   print_text(s, st.correct_prompt);
   st.default_yes = TRUE_FLAG;
   read_yes_no_abort(s);
-  if (st.answer_no) return reply ? Header::Again : Header::NewPostAgain;
-  if (!st.answer_yes) return Header::GivenUp;
-  if (base_is_full(s)) return Header::GivenUp;
+  if (st.answer_no) return reply ? PostOutcome::Again : PostOutcome::NewPostAgain;
+  if (!st.answer_yes) return PostOutcome::GivenUp;
+  if (base_is_full(s)) return PostOutcome::GivenUp;
   if (reply) st.mail_subject += suffix;
   start_writing_time(s);
   run_line_editor(s);
-  if (st.output_aborted) return Header::GivenUp;
+  if (st.output_aborted) return PostOutcome::GivenUp;
   // A message that could not be written stays in the editor: the caller
   // may save it again or abort it.
-  for (int error; (error = save_message(s, m)) != 0;)
-    if (!keep_unsaved_text(s, error, "Sorry, the message could not be saved.")) return Header::GivenUp;
-  return Header::Written;
+  for (int error; (error = save_message(s)) != 0;)
+    if (!keep_unsaved_text(s, error, "Sorry, the message could not be saved.")) return PostOutcome::GivenUp;
+  return PostOutcome::Written;
 }
 
 // The lines of the message file, footer left open.
@@ -100,18 +102,19 @@ Text message_file_bytes(const Session& s) {
   if (alias)
     bytes += sender + "  - Replies: ";
   else
-    bytes += st.caller_name + " from " + st.caller_lines[3] + ", " + st.caller_lines[4] + " - Replies: ";
+    bytes += st.caller_name + " from " + st.caller_lines[UserLine::City] + ", " + st.caller_lines[UserLine::State] +
+             " - Replies: ";
   return bytes;
 }
 
 }  // namespace
 
-void post_message(Session& s, MessageArea& m) {
+void post_message(Session& s) {
   auto& st = s.st;
   for (;;) {
     set_message_header_labels(s);
     st.work_lines[1].clear();
-    print_line(s, st.crlf + colour(s, 3) + "Post " + current_base_name(s) + " Message" + " - " + colour(s, 1) +
+    print_line(s, st.crlf + bright_yellow(s) + "Post " + current_base_name(s) + " Message" + " - " + bright_red(s) +
                       "(System timer halted while posting)" + st.crlf);
     print_text(s, label(s, 0));
     const Text to = read_name_field(s, "All", NAME_FIELD_MAX);
@@ -123,19 +126,18 @@ void post_message(Session& s, MessageArea& m) {
     } else {
       print_line(s, label(s, 1) + st.caller_name);
     }
-    Header h = enter_message(s, m);
-    if (h != Header::NewPostAgain) return;
+    if (enter_message(s) != PostOutcome::NewPostAgain) return;
   }
 }
 
-void write_reply_header(Session& s, MessageArea& m) {
+void post_reply(Session& s) {
   keeping_read_subject(s, [&] {
-    while (enter_message(s, m) == Header::Again) {
+    while (enter_message(s) == PostOutcome::Again) {
     }
   });
 }
 
-int save_message(Session& s, MessageArea&) {
+int save_message(Session& s) {
   auto& st = s.st;
   const int base = st.current_base;
   // Access to the base may have gone while the caller typed.
@@ -144,13 +146,13 @@ int save_message(Session& s, MessageArea&) {
     clear_editor_buffer(s);
     return 0;
   }
-  print_text(s, st.crlf + colour(s, 2) + "Saving" + " Message" + "... ");
+  print_text(s, st.crlf + bright_green(s) + "Saving" + " Message" + "... ");
   // No number is spent on a message that cannot be written.
   if (!files::directory_exists(message_root(st) + st.base_dirs[static_cast<std::size_t>(base)]))
     return ERR_PATH_NOT_FOUND;
   const int n = next_message_number(s, base);
   if (n == 0) {
-    print_line(s, st.crlf + colour(s, 1) + "This message base is full.");
+    print_line(s, st.crlf + bright_red(s) + "This message base is full.");
     // No place for the text: nothing of it goes on with the call.
     clear_editor_buffer(s);
     return 0;
@@ -171,16 +173,16 @@ int save_message(Session& s, MessageArea&) {
   if (error != 0) return error;
   st.high_number += 1;
   if (st.message_reply_mode) append_reply_entry(s, s.replied_message_file, n);
-  print_line(s, colour(s, 5) + " Message " + plain_number(n) + " saved.");
+  print_line(s, bright_magenta(s) + " Message " + plain_number(n) + " saved.");
   credit_writing_time(s);
   clear_editor_buffer(s);
-  st.status_values[7] += 1;
-  raise_record_counter(s, 14);
+  st.status_values[StatusLine::PostsToday] += 1;
+  raise_record_counter(s, UserLine::PostCount);
   delete_expired_message(s, base);
   if (caller_has(s, RIGHT_NO_POST_LIMIT)) return 0;
   int& left = st.posts_left[static_cast<std::size_t>(base)];
   left -= 1;
-  print_line(s, st.crlf + colour(s, 3) + "Posts Remaining: " + colour(s, 7) + number_as_printed(left));
+  print_line(s, st.crlf + bright_yellow(s) + "Posts Remaining: " + bright_white(s) + number_as_printed(left));
   return 0;
 }
 

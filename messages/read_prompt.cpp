@@ -25,7 +25,7 @@ namespace {
 bool ask_message_number(Session& s) {
   auto& st = s.st;
   print_text(s, st.crlf + "Read" + " Message" + " # (" + plain_number(st.low_number) + "-" +
-                    plain_number(st.high_number) + ") " + colour(s, 6) + prompt_tail(st) + " ");
+                    plain_number(st.high_number) + ") " + bright_cyan(s) + prompt_tail(st) + " ");
   const auto digits = ask_digits(s);
   if (!digits) return false;
   st.current_number = static_cast<int>(text_value(digits->substr(0, 5)));
@@ -104,11 +104,11 @@ ReadStep run_read_prompt(Session& s, MessageArea& m) {
         continue;
       case 'D':
         if (sender_is_caller(s)) {
-          delete_own_message(s, m);
+          delete_own_message(s);
           continue;
         }
         if (caller_has(s, RIGHT_SYSOP)) {
-          delete_or_privatise_message(s, m);
+          delete_or_privatise_message(s);
           continue;
         }
         break;
@@ -147,20 +147,20 @@ ReadStep run_read_prompt(Session& s, MessageArea& m) {
           continue;
         }
         if (!posts_allowed(s)) {
-          print_text(s, st.crlf + colour(s, 1) + "You've posted the limit for this base." + st.crlf);
+          print_text(s, st.crlf + bright_red(s) + "You've posted the limit for this base." + st.crlf);
           continue;
         }
         print_line(s, st.crlf + "Post Public Reply");
         st.message_to = st.mail_recipient;
-        with_editor_mode(st.message_reply_mode, [&] { write_reply_header(s, m); });
+        with_editor_mode(st.message_reply_mode, [&] { post_reply(s); });
         return ReadStep::NextNumber;
       case 'T':
         if (st.reply_list_start == 0) break;
-        read_thread(s, m);
+        read_thread(s);
         continue;
       case 'V':
         if (!caller_has(s, RIGHT_SYSOP)) break;
-        move_message(s, m);
+        move_message(s);
         continue;
       case 'Y':
         m.personal_only = TRUE_FLAG;

@@ -54,8 +54,8 @@ Text reply_subject(const Text& subject) {
 
 }  // namespace
 
-void count_read(Session& s) { raise_record_counter(s, 15); }
-void count_read_today(Session& s) { s.st.status_values[8] += 1; }
+void count_read(Session& s) { raise_record_counter(s, UserLine::ReadCount); }
+void count_read_today(Session& s) { s.st.status_values[StatusLine::ReadsToday] += 1; }
 
 void run_reading(Session& s, MessageArea& m, ReadStep step) {
   for (;;) {
@@ -89,8 +89,8 @@ ReadStep start_reading(Session& s, MessageArea& m) {
   const Text& name = current_base_name(s);
   if (m.offline_mode) show_packet_banner(s, m);
   if (!m.offline_mode && st.new_only)
-    print_line(s, st.crlf + colour(s, 6) + "Checking for NEW " + name + " messages");
-  if (!st.new_only) print_line(s, st.crlf + colour(s, 7) + "Forward" + " Message" + " Read Mode" + st.crlf);
+    print_line(s, st.crlf + bright_cyan(s) + "Checking for NEW " + name + " messages");
+  if (!st.new_only) print_line(s, st.crlf + bright_white(s) + "Forward" + " Message" + " Read Mode" + st.crlf);
   flush_input(s);
   if (!load_message_index(s)) st.high_numbers = {};
   st.high_number = st.high_numbers[static_cast<std::size_t>(st.current_base)];
@@ -103,23 +103,23 @@ ReadStep start_reading(Session& s, MessageArea& m) {
     st.current_number = last_read_here(s) + 1;
     st.new_count = std::min(st.high_number - last_read_here(s), st.max_messages);
     if (st.new_count < 1) {
-      print_line(s, st.crlf + colour(s, 1) + "No NEW " + name + " messages");
+      print_line(s, st.crlf + bright_red(s) + "No NEW " + name + " messages");
       return st.all_bases ? ReadStep::NextBase : ReadStep::MenuTop;
     }
     if (!m.offline_mode) {
-      print_text(s, st.crlf + colour(s, 17) + plain_number(st.new_count) + " NEW " + name + " message");
+      print_text(s, st.crlf + normal_white(s) + plain_number(st.new_count) + " NEW " + name + " message");
       print_line(s, st.new_count == 1 ? ": " : "s: ");
     } else {
-      print_line(s, st.crlf + colour(s, 3) + "Adding" + number_as_printed(st.new_count) + " " + name + " messages");
+      print_line(s, st.crlf + bright_yellow(s) + "Adding" + number_as_printed(st.new_count) + " " + name + " messages");
       m.packet_has_messages = TRUE_FLAG;
     }
     return ReadStep::LoopHead;
   }
 
-  print_line(s, colour(s, 6) + "Low" + " Message" + " # is" + number_as_printed(st.low_number) + " - High" +
+  print_line(s, bright_cyan(s) + "Low" + " Message" + " # is" + number_as_printed(st.low_number) + " - High" +
                     " Message" + " # is" + number_as_printed(st.high_number));
   if (last_read_here(s) < st.low_number) last_read_here(s) = st.low_number;
-  print_text(s, st.crlf + colour(s, 3) + "Start at" + " Message" + " # " + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, st.crlf + bright_yellow(s) + "Start at" + " Message" + " # " + bright_cyan(s) + prompt_tail(st) + " ");
   const auto digits = ask_digits(
       s, {.max = 5, .preset = plain_number(last_read_here(s)), .upper = true, .refused = REFUSE_FILE_NAME_CHARS});
   // Five digits at most: anything past the end of the base ends the read.
@@ -133,7 +133,7 @@ ReadStep reading_loop(Session& s, MessageArea& m, bool from_step_3) {
     if (!from_step_3) {
       if (st.current_number > st.high_number) {
         if (!m.offline_mode)
-          print_line(s, st.crlf + colour(s, 2) + "End of " + current_base_name(s) + " messages.");
+          print_line(s, st.crlf + bright_green(s) + "End of " + current_base_name(s) + " messages.");
         return st.all_bases ? ReadStep::NextBase : ReadStep::MenuTop;
       }
       if (st.low_number > st.current_number) {
@@ -187,8 +187,8 @@ ReadStep reading_loop(Session& s, MessageArea& m, bool from_step_3) {
 ReadStep show_message(Session& s, MessageArea& m) {
   auto& st = s.st;
   const std::vector<Text>& lines = m.open_message;
-  print_line(s, st.crlf + colour(s, 5) + current_base_name(s) + " Message #" + number_as_printed(st.current_number) +
-                    " of" + number_as_printed(st.high_number) + colour(s, 3));
+  print_line(s, st.crlf + bright_magenta(s) + current_base_name(s) + " Message #" + number_as_printed(st.current_number) +
+                    " of" + number_as_printed(st.high_number) + bright_yellow(s));
   flush_input(s);
   st.next_message_allowed = TRUE_FLAG;
   st.line_count = 4;
@@ -219,7 +219,7 @@ ReadStep show_message(Session& s, MessageArea& m) {
     if (hide_dates && body.compare(0, 4, "Date") == 0) continue;
     st.scratch_text = body;
     show_text_line(s);
-    print_text(s, colour(s, 6));
+    print_text(s, bright_cyan(s));
     check_page_break(s);
   }
   if (s.console.cursor_column() != 1) print_line(s, "");
@@ -252,7 +252,7 @@ ReadStep scan_next_base(Session& s, MessageArea& m) {
     st.current_base += 1;
     if (st.current_base > MESSAGE_BASES) {
       st.current_base = m.last_scanned_base;
-      print_line(s, st.crlf + colour(s, 5) + "That's all!");
+      print_line(s, st.crlf + bright_magenta(s) + "That's all!");
       if (m.offline_mode) {
         m.offline_mode = FALSE_FLAG;
         if (m.packet_has_messages) send_offline_packet(s, m);

@@ -24,11 +24,11 @@ void delete_shown_message(Session& s) {
   const Text file = s.replied_message_file;
   // Deleted or moved away meanwhile: there is nothing to delete.
   if (!files::exists(file)) {
-    print_line(s, s.st.crlf + colour(s, 1) + "That message is not there any more.");
+    print_line(s, s.st.crlf + bright_red(s) + "That message is not there any more.");
     return;
   }
   trapped(s, [&] { return files::remove_file(file); });
-  print_line(s, s.st.crlf + colour(s, 1) + "Message deleted.");
+  print_line(s, s.st.crlf + bright_red(s) + "Message deleted.");
 }
 
 // Renames the message shown to the next number of `target` and appends
@@ -45,7 +45,7 @@ bool move_shown_message(Session& s, int target, const Text& note_words) {
   if (!load_message_index(s)) return false;  // INDEX.MSB cannot be read: nothing happens
   const int n = next_message_number(s, target);
   if (n == 0) {
-    print_line(s, st.crlf + colour(s, 1) + "This message base is full.");
+    print_line(s, st.crlf + bright_red(s) + "This message base is full.");
     return false;
   }
   const Text to = message_path(s, target, n);
@@ -65,13 +65,13 @@ bool move_shown_message(Session& s, int target, const Text& note_words) {
 void list_bases_for_move(Session& s, bool with_current) {
   for (int i = 1; i <= MESSAGE_BASES; ++i) {
     if (!with_current && i == s.st.current_base) continue;
-    print_line(s, (with_current ? Text() : colour(s, 3)) + "[" + base_key(i) + "]" + " " + base_name(s, i));
+    print_line(s, (with_current ? Text() : bright_yellow(s)) + "[" + base_key(i) + "]" + " " + base_name(s, i));
   }
 }
 
 }  // namespace
 
-void read_thread(Session& s, MessageArea& m) {
+void read_thread(Session& s) {
   auto& st = s.st;
   for (;;) {
     st.last_error = 0;
@@ -87,20 +87,20 @@ void read_thread(Session& s, MessageArea& m) {
     st.reply_list = st.reply_list.substr(hash + 1);
   }
   if (is_guest_caller(s) || st.new_caller || !posts_allowed(s)) return;
-  if (!ask_yes_no(s, st.crlf + colour(s, 3) + "End of thread. Add a reply" + st.no_yes_suffix, false)) return;
+  if (!ask_yes_no(s, st.crlf + bright_yellow(s) + "End of thread. Add a reply" + st.no_yes_suffix, false)) return;
   st.message_to = st.mail_recipient;
-  with_editor_mode(st.message_reply_mode, [&] { write_reply_header(s, m); });
+  with_editor_mode(st.message_reply_mode, [&] { post_reply(s); });
 }
 
-void delete_own_message(Session& s, MessageArea&) {
-  if (!ask_yes_no(s, s.st.crlf + colour(s, 3) + "Delete this" + " Message" + s.st.no_yes_suffix, false)) return;
+void delete_own_message(Session& s) {
+  if (!ask_yes_no(s, s.st.crlf + bright_yellow(s) + "Delete this" + " Message" + s.st.no_yes_suffix, false)) return;
   delete_shown_message(s);
 }
 
-void delete_or_privatise_message(Session& s, MessageArea&) {
+void delete_or_privatise_message(Session& s) {
   auto& st = s.st;
   if (caller_is_sysop(s)) {
-    if (ask_yes_no(s, st.crlf + colour(s, 3) + "Delete this" + " Message" + " permanently" + st.no_yes_suffix,
+    if (ask_yes_no(s, st.crlf + bright_yellow(s) + "Delete this" + " Message" + " permanently" + st.no_yes_suffix,
                    false)) {
       delete_shown_message(s);
       return;
@@ -110,31 +110,31 @@ void delete_or_privatise_message(Session& s, MessageArea&) {
     show_invalid_command(s);
     return;
   }
-  if (!ask_yes_no(s, st.crlf + colour(s, 3) + "Delete this message and move to Private section" + st.yes_no_suffix,
+  if (!ask_yes_no(s, st.crlf + bright_yellow(s) + "Delete this message and move to Private section" + st.yes_no_suffix,
                   true))
     return;
   if (!move_shown_message(s, PRIVATE_BASE, "Message del'd and moved on ")) return;
-  print_line(s, st.crlf + colour(s, 5) + "Message deleted from Public section.");
+  print_line(s, st.crlf + bright_magenta(s) + "Message deleted from Public section.");
 }
 
-void move_message(Session& s, MessageArea&) {
+void move_message(Session& s) {
   auto& st = s.st;
   for (;;) {
     list_bases_for_move(s, false);
-    print_text(s, st.crlf + colour(s, 7) + "Move to which base " + colour(s, 6) + prompt_tail(st) + " ");
+    print_text(s, st.crlf + bright_white(s) + "Move to which base " + bright_cyan(s) + prompt_tail(st) + " ");
     read_menu_key(s);
     if (st.reply.empty()) return;
     st.move_target = base_of_key(st.reply);
     if (st.move_target != 0) break;
-    print_line(s, colour(s, 2));
+    print_line(s, bright_green(s));
     list_bases_for_move(s, true);
   }
-  if (!ask_yes_no(s, st.crlf + colour(s, 3) + "Move message to " + base_name(s, st.move_target) + " message base" +
+  if (!ask_yes_no(s, st.crlf + bright_yellow(s) + "Move message to " + base_name(s, st.move_target) + " message base" +
                          st.yes_no_suffix,
                   true))
     return;
   if (!move_shown_message(s, st.move_target, "This message was moved here on ")) return;
-  print_line(s, st.crlf + colour(s, 5) + "Message moved.");
+  print_line(s, st.crlf + bright_magenta(s) + "Message moved.");
 }
 
 }  // namespace tw

@@ -46,12 +46,12 @@ constexpr std::array<SysopTool, 4> SYSOP_TOOLS{{
 }};
 
 void show_sysop_menu(Session& s) {
-  print_line(s, s.st.crlf + colour(s, 7) + "Sysop Menu");
+  print_line(s, s.st.crlf + bright_white(s) + "Sysop Menu");
   for (const SysopTool& t : SYSOP_TOOLS) {
-    print_line(s, colour(s, 3) + "[" + t.key + "] " + colour(s, 6) + padded(t.program, 10) + t.what);
+    print_line(s, bright_yellow(s) + "[" + t.key + "] " + bright_cyan(s) + padded(t.program, 10) + t.what);
   }
-  print_line(s, colour(s, 3) + "[M] " + colour(s, 6) + padded("MAIN", 10) + "Main menu");
-  print_line(s, colour(s, 3) + "[G] " + colour(s, 6) + padded("Goodbye", 10) + "Log off");
+  print_line(s, bright_yellow(s) + "[M] " + bright_cyan(s) + padded("MAIN", 10) + "Main menu");
+  print_line(s, bright_yellow(s) + "[G] " + bright_cyan(s) + padded("Goodbye", 10) + "Log off");
 }
 
 // After a menu key: a chat the sysop asked for with F1 at the one-key
@@ -83,7 +83,7 @@ void list_section(Session& s) {
   int section = s.st.current_section;
   list_download_directory(s);
   s.st.current_section = section;
-  if (s.listed_count == 0) print_line(s, colour(s, 6) + "No files.");
+  if (s.listed_count == 0) print_line(s, bright_cyan(s) + "No files.");
 }
 
 // The visible record of the section whose file name is `name`.
@@ -99,7 +99,7 @@ std::optional<TransferRecord> find_record(Session& s, const Text& name) {
 }
 
 void say_not_found(Session& s, const Text& name) {
-  print_line(s, s.st.crlf + colour(s, 1) + s.st.quote_char + name + s.st.quote_char + " " +
+  print_line(s, s.st.crlf + bright_red(s) + s.st.quote_char + name + s.st.quote_char + " " +
                     not_found_text(s.st));
 }
 
@@ -108,12 +108,12 @@ void browse_section(Session& s, int section) {
   s.st.current_section = section;
   list_section(s);
   for (;;) {
-    print_text(s, s.st.crlf + colour(s, 2) + "ZIP file to look into (ENTER for the sections) " +
-                      colour(s, 6) + prompt_tail(s.st) + " ");
+    print_text(s, s.st.crlf + bright_green(s) + "ZIP file to look into (ENTER for the sections) " +
+                      bright_cyan(s) + prompt_tail(s.st) + " ");
     Text name = upper_case_text(trim_and_squeeze(ask_line(s, {.mode = INPUT_FILE_NAME})));
     if (name.empty() || name == "\x03") return;
     if (!name.ends_with(".ZIP")) {
-      print_line(s, s.st.crlf + colour(s, 1) + "Only ZIP archives can be looked into.");
+      print_line(s, s.st.crlf + bright_red(s) + "Only ZIP archives can be looked into.");
       continue;
     }
     std::optional<TransferRecord> r = find_record(s, name);
@@ -123,7 +123,7 @@ void browse_section(Session& s, int section) {
       continue;
     }
     if (!program_exists(s, "ARCPEEK")) {
-      print_line(s, s.st.crlf + colour(s, 1) + "The archive viewer is not on this board.");
+      print_line(s, s.st.crlf + bright_red(s) + "The archive viewer is not on this board.");
       continue;
     }
     archive_path(s.st) = path;
@@ -133,18 +133,18 @@ void browse_section(Session& s, int section) {
 }
 
 void show_sections(Session& s) {
-  print_line(s, s.st.crlf + colour(s, 7) + "Transfer Sections");
+  print_line(s, s.st.crlf + bright_white(s) + "Transfer Sections");
   for (int sec = 1; sec <= s.st.section_count; ++sec) {
     if (!transfer_section_open(s, sec)) continue;
-    print_line(s, colour(s, 3) + "(" + Text(1, static_cast<char>('@' + sec)) + ") " + colour(s, 6) +
+    print_line(s, bright_yellow(s) + "(" + Text(1, static_cast<char>('@' + sec)) + ") " + bright_cyan(s) +
                       s.st.section_names[static_cast<std::size_t>(sec)]);
   }
-  print_line(s, colour(s, 3) + "(Q) " + colour(s, 6) + "Quit to the main menu");
+  print_line(s, bright_yellow(s) + "(Q) " + bright_cyan(s) + "Quit to the main menu");
 }
 
 void not_installed(Session& s, const char* section) {
-  print_line(s, s.st.crlf + colour(s, 1) + "The " + section + " section is not installed on this board." +
-                    colour(s, 6));
+  print_line(s, s.st.crlf + bright_red(s) + "The " + section + " section is not installed on this board." +
+                    bright_cyan(s));
   back_to_main(s);
 }
 
@@ -156,7 +156,7 @@ void sysop_menu(Session& s) {
   keep_sysop_tool_local(s);
   show_sysop_menu(s);
   for (;;) {
-    print_text(s, s.st.crlf + colour(s, 2) + "Sysop command " + colour(s, 6) + prompt_tail(s.st) + " ");
+    print_text(s, s.st.crlf + bright_green(s) + "Sysop command " + bright_cyan(s) + prompt_tail(s.st) + " ");
     read_menu_key(s);
     if (sysop_key_at_prompt(s)) continue;
     const Text key = s.st.reply;
@@ -171,7 +171,7 @@ void sysop_menu(Session& s) {
       if (key[0] != t.key) continue;
       known = true;
       if (program_exists(s, t.program)) hand_over(s, t.program);
-      print_line(s, s.st.crlf + colour(s, 1) + t.program + " is not on this board.");
+      print_line(s, s.st.crlf + bright_red(s) + t.program + " is not on this board.");
     }
     if (!known) show_invalid_command(s);
   }
@@ -187,7 +187,7 @@ void transfer_section(Session& s) {
   show_sections(s);
   for (;;) {
     prepare_menu_prompt(s, TimeCheck::BeforeTag);
-    print_text(s, colour(s, 2) + "Transfer section " + colour(s, 6) + prompt_tail(s.st) + " ");
+    print_text(s, bright_green(s) + "Transfer section " + bright_cyan(s) + prompt_tail(s.st) + " ");
     read_menu_key(s);
     if (sysop_key_at_prompt(s)) continue;
     const Text key = s.st.reply;

@@ -34,15 +34,15 @@ bool is_sub_menu_line(const Text& line) { return line.size() >= 10 && line.compa
 Text rule_line(const Session& s) {
   Text rule;
   for (int i = 0; i < 75; ++i) rule += s.st.rule_char;
-  return colour(s, 4) + rule + colour(s, 2);
+  return bright_blue(s) + rule + bright_green(s);
 }
 
 void show_listing_heading(Session& s, const TextMenu& m) {
   const Text& name = m.main_text_menu ? board_name(s.st) : m.sub_menu_title;
   print_line(s, rule_line(s));
-  print_line(s, colour(s, 6) + display_safe_text(name) + colour(s, 4) + " Text Files");
+  print_line(s, bright_cyan(s) + display_safe_text(name) + bright_blue(s) + " Text Files");
   print_line(s, rule_line(s));
-  print_line(s, colour(s, 3) + "Sel File     Size   Description" + Text(39, ' ') + "Reads");
+  print_line(s, bright_yellow(s) + "Sel File     Size   Description" + Text(39, ' ') + "Reads");
   print_line(s, rule_line(s));
 }
 
@@ -65,7 +65,7 @@ void fill_slots(Session& s, TextMenu& m, const std::vector<Text>& lines) {
     // towards the more-prompt either.
     if (m.show_listing) {
       // The sysop's own line, cut to its width: no sequence is left open.
-      if (slot >= FIRST_ITEM_SLOT) print_line(s, colour(s, 2) + display_safe_text(line.substr(0, MENU_SHOWN_WIDTH)));
+      if (slot >= FIRST_ITEM_SLOT) print_line(s, bright_green(s) + display_safe_text(line.substr(0, MENU_SHOWN_WIDTH)));
       check_page_break(s);
     }
   }
@@ -91,7 +91,7 @@ void rewrite_menu_file(Session& s, TextMenu& m) {
 }
 
 void show_not_on_menu(Session& s, TextMenu& m) {
-  print_line(s, s.st.crlf + colour(s, 1) + "Sorry, that item is not on the menu!");
+  print_line(s, s.st.crlf + bright_red(s) + "Sorry, that item is not on the menu!");
   m.show_listing = true;
   print_line(s, "");
 }
@@ -164,7 +164,7 @@ void run_text_menu_once(Session& s, TextMenu& m) {
     print_line(s, rule_line(s));
     m.show_listing = false;
   }
-  print_line(s, st.crlf + colour(s, 7) +
+  print_line(s, st.crlf + bright_white(s) +
                     (m.main_text_menu ? "M for Main Menu" : "T for Text Main Menu---M for Main Menu") + st.crlf);
 
   // The prompt.

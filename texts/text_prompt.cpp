@@ -102,7 +102,7 @@ void report_missing_text(Session& s, const TextLookup& t) {
     wait_seconds(s, 2);
     return;
   }
-  print_line(s, colour(s, 1) + t.name + " " + not_found_text(s.st));
+  print_line(s, bright_red(s) + t.name + " " + not_found_text(s.st));
 }
 
 void read_text(Session& s, const Text& stem, const std::function<void()>& record,
@@ -124,7 +124,7 @@ void read_text(Session& s, const Text& stem, const std::function<void()>& record
 }
 
 void show_read_heading(Session& s) {
-  print_line(s, s.st.crlf + colour(s, 6) + Text(31, ' ') + "Read Text File" + colour(s, 4) + s.st.crlf);
+  print_line(s, s.st.crlf + bright_cyan(s) + Text(31, ' ') + "Read Text File" + bright_blue(s) + s.st.crlf);
   show_abort_hint(s);
 }
 

@@ -47,7 +47,7 @@ Text with_count(const Text& line, long long count);
 // (integer part; 0 without votes).
 int choice_percent(long long count, long long total);
 // A choice line as the list shows it: " 1) " + the line, the padding, the
-// percentage and "%", after colour 2.
+// percentage and "%", after bright green.
 Text choice_display_line(const Session& s, int choice, const Text& line, long long total);
 
 // The group (1-15) under which a header is open to an access word, or 0.
@@ -68,9 +68,9 @@ std::vector<Text> issue_headers(const std::vector<Text>& booth_lines);
 
 // ---- pieces the booth's screens and commands share ---------------------------
 
-// colour 4 + 75 rule characters.
+// bright blue + 75 rule characters.
 Text rule_line(const Session& s);
-// CR LF, colour 3, "#  Issue ... Date ... For"; and colour 3, "#  Question
+// CR LF, bright yellow, "#  Issue ... Date ... For"; and bright yellow, "#  Question
 // ... Votes  %".
 Text issue_heading(const Session& s);
 Text question_heading(const Session& s);

@@ -152,7 +152,7 @@ bool run_booth_command(Session& s, Booth& b, const Text& key) {
 
 void show_booth_menu(Session& s) {
   const bool sysop = is_sysop(s);
-  const Text c6 = colour(s, 6);
+  const Text c6 = bright_cyan(s);
   print_line(s, s.st.crlf + c6 + "[A] Abort");
   if (sysop) print_line(s, c6 + "[D] Disk Directory");
   if (sysop) print_line(s, c6 + "[L] Load/Edit Voting Booth file");
@@ -169,14 +169,14 @@ void list_ballot_issues(Session& s, Booth& b) {
   st.output_aborted = FALSE_FLAG;
   b.issues_shown = 0;
   print_line(s, issue_heading(s));
-  print_line(s, rule_line(s) + colour(s, 2));
+  print_line(s, rule_line(s) + bright_green(s));
 
   // The vote checks its issue number against the buffer: nothing of an
   // earlier file may stay in it.
   clear_editor_buffer(s);
   std::vector<Text> file;
   if (!read_booth_file(s, "BALLOTS.DAT", file)) {
-    print_line(s, st.crlf + colour(s, 1) + st.file_name + " " + not_found_text(st));
+    print_line(s, st.crlf + bright_red(s) + st.file_name + " " + not_found_text(st));
     return;
   }
   const int lines = static_cast<int>(std::min<std::size_t>(file.size(), BOOTH_BUFFER_LINES));
@@ -191,13 +191,13 @@ void list_ballot_issues(Session& s, Booth& b) {
         if (!st.carrier_present) hang_up(s);
       }
       if (b.show_statistics) print_line(s, rule_line(s));
-      print_line(s, colour(s, 6) + display_safe_text(header));  // the sysop's own text
+      print_line(s, bright_cyan(s) + display_safe_text(header));  // the sysop's own text
       b.issues_shown += 1;
       if (b.show_statistics && !show_issue_statistics(s, p, lines)) return;
     }
     check_page_break(s);
   }
-  print_line(s, rule_line(s) + colour(s, 6));
+  print_line(s, rule_line(s) + bright_cyan(s));
 }
 
 void show_voting_statistics(Session& s, Booth& b) {
@@ -206,7 +206,7 @@ void show_voting_statistics(Session& s, Booth& b) {
   list_ballot_issues(s, b);
   // The booth file holds issues this caller may not see.
   clear_editor_buffer(s);
-  print_line(s, s.st.crlf + colour(s, 5) + "Issues:" + colour(s, 7) + number_as_printed(b.issues_shown));
+  print_line(s, s.st.crlf + bright_magenta(s) + "Issues:" + bright_white(s) + number_as_printed(b.issues_shown));
   b.show_statistics = false;
 }
 

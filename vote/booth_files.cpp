@@ -63,7 +63,7 @@ Text choice_display_line(const Session& s, int choice, const Text& line, long lo
   const Text percent = plain_number(choice_percent(choice_count(line), total));
   const long long pad =
       std::max<long long>(1, 6 - static_cast<long long>(count_text.size()) - static_cast<long long>(percent.size()));
-  return colour(s, 2) + number_as_printed(choice) + ") " + display_safe_text(line) + Text(static_cast<std::size_t>(pad), ' ') + percent +
+  return bright_green(s) + number_as_printed(choice) + ") " + display_safe_text(line) + Text(static_cast<std::size_t>(pad), ' ') + percent +
          "%";
 }
 
@@ -134,16 +134,16 @@ std::vector<Text> issue_headers(const std::vector<Text>& booth_lines) {
 }
 
 Text rule_line(const Session& s) {
-  Text rule = colour(s, 4);
+  Text rule = bright_blue(s);
   for (int i = 0; i < 75; ++i) rule += s.st.rule_char;
   return rule;
 }
 
 Text issue_heading(const Session& s) {
-  return s.st.crlf + colour(s, 3) + "#  Issue" + Text(38, ' ') + "Date" + Text(7, ' ') + "For";
+  return s.st.crlf + bright_yellow(s) + "#  Issue" + Text(38, ' ') + "Date" + Text(7, ' ') + "For";
 }
 
-Text question_heading(const Session& s) { return colour(s, 3) + "#  Question" + Text(56, ' ') + "Votes  %"; }
+Text question_heading(const Session& s) { return bright_yellow(s) + "#  Question" + Text(56, ' ') + "Votes  %"; }
 
 bool read_booth_file(Session& s, const char* name, std::vector<Text>& lines, int* error) {
   s.st.file_name = board_file(s, name);

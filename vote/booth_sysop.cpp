@@ -3,6 +3,7 @@
 // issue was added to or deleted from the booth file.
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "core/config_items.h"
 #include "core/control.h"
@@ -48,7 +49,7 @@ Text board_dir_name(const Session& s, const Text& reply) {
 }
 
 void say_not_in_board_dir(Session& s, const Text& reply) {
-  print_line(s, s.st.crlf + colour(s, 1) + s.st.quote_char + reply + s.st.quote_char + " is not in the board directory.");
+  print_line(s, s.st.crlf + bright_red(s) + s.st.quote_char + reply + s.st.quote_char + " is not in the board directory.");
 }
 
 // The filespec as the lister's words, as the command interpreter and the
@@ -104,14 +105,16 @@ void list_directory(Session& s, const std::vector<std::string>& args) {
 
 struct Adjustment {
   const char* booth_file;  // the issue list is taken from it
-  int header_colour;       // -1: the header as stored
+  std::optional<Colour> header_colour;  // none: the header as stored
   const char* question;
-  int confirm_colour;
+  Colour confirm_colour;
   std::function<std::vector<Text>(const std::vector<Text>&, int)> adjust;
 };
 
-const Adjustment kDeleted{"VBORIG.DAT", 2, "Which one did you delete? [A=abort] ", 7, votes_after_delete};
-const Adjustment kAdded{"BALLOTS.DAT", -1, "Which one did you add? [A=abort] ", 1, votes_after_add};
+const Adjustment kDeleted{"VBORIG.DAT", Colour::BrightGreen, "Which one did you delete? [A=abort] ", Colour::BrightWhite,
+                          votes_after_delete};
+const Adjustment kAdded{"BALLOTS.DAT", std::nullopt, "Which one did you add? [A=abort] ", Colour::BrightRed,
+                        votes_after_add};
 
 void run_adjustment(Session& s, const Adjustment& a) {
   auto& st = s.st;
@@ -121,11 +124,11 @@ void run_adjustment(Session& s, const Adjustment& a) {
     const std::vector<Text> headers = issue_headers(booth);
     for (const Text& header : headers) {
       print_line(s, rule_line(s));
-      print_line(s, (a.header_colour < 0 ? Text() : colour(s, a.header_colour)) + header);
+      print_line(s, (a.header_colour ? colour(s, *a.header_colour) : Text()) + header);
     }
     print_line(s, rule_line(s) + st.crlf);
 
-    print_text(s, st.crlf + colour(s, 3) + a.question + colour(s, 6) + prompt_tail(st) + " ");
+    print_text(s, st.crlf + bright_yellow(s) + a.question + bright_cyan(s) + prompt_tail(st) + " ");
     read_menu_key(s);
     const Text key = st.reply;
     if (key == "A") return;
@@ -136,8 +139,8 @@ void run_adjustment(Session& s, const Adjustment& a) {
     const int issue = key[0] - '0';
     const Text header =
         static_cast<std::size_t>(issue) <= headers.size() ? headers[static_cast<std::size_t>(issue - 1)] : "";
-    print_line(s, st.crlf + colour(s, 2) + "You chose:" + st.crlf + st.crlf + header + st.crlf);
-    print_text(s, st.crlf + colour(s, a.confirm_colour) + "PLEASE CONFIRM! [Y/n/abort] " + colour(s, 6) +
+    print_line(s, st.crlf + bright_green(s) + "You chose:" + st.crlf + st.crlf + header + st.crlf);
+    print_text(s, st.crlf + colour(s, a.confirm_colour) + "PLEASE CONFIRM! [Y/n/abort] " + bright_cyan(s) +
                       prompt_tail(st) + " ");
     st.default_yes = TRUE_FLAG;
     read_yes_no_abort(s);
@@ -149,7 +152,7 @@ void run_adjustment(Session& s, const Adjustment& a) {
     const std::vector<Text> adjusted = a.adjust(votes, issue);
     // UV2.DAT stays as the copy; the vote file changes only once it is whole.
     if (!write_booth_file(s, "UV2.DAT", adjusted) || !write_booth_file(s, "USERVOTE.DAT", adjusted)) return;
-    print_line(s, st.crlf + colour(s, 3) + "All Done!");
+    print_line(s, st.crlf + bright_yellow(s) + "All Done!");
     return;
   }
 }
@@ -158,7 +161,7 @@ void run_adjustment(Session& s, const Adjustment& a) {
 
 void show_disk_directory(Session& s) {
   auto& st = s.st;
-  print_text(s, st.crlf + colour(s, 2) + "Enter filespec " + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, st.crlf + bright_green(s) + "Enter filespec " + bright_cyan(s) + prompt_tail(st) + " ");
   const Text filespec = ask_line(s, {.max = static_cast<int>(kFilespecLength),
                                      .preset = st.file_name.empty() ? Text("*.*") : st.file_name,
                                      .upper = true});
@@ -181,7 +184,7 @@ void show_disk_directory(Session& s) {
 
 void load_booth_file(Session& s) {
   auto& st = s.st;
-  print_text(s, st.crlf + colour(s, 2) + "Load file " + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, st.crlf + bright_green(s) + "Load file " + bright_cyan(s) + prompt_tail(st) + " ");
   const Text typed = ask_line(s, {.preset = board_file(s, "BALLOTS.DAT"), .upper = true});
   if (typed.empty() || static_cast<unsigned char>(typed[0]) < '!') return;
 
@@ -196,26 +199,26 @@ void load_booth_file(Session& s) {
   // permission) reads as not found: a mistyped name never ends the call.
   auto file = files::read_lines(board_file(s, plain));
   if (!file) {
-    print_line(s, colour(s, 1) + st.crlf + st.quote_char + name + st.quote_char + " " + not_found_text(st));
+    print_line(s, bright_red(s) + st.crlf + st.quote_char + name + st.quote_char + " " + not_found_text(st));
     return;
   }
   // Saved back, a file the editor cannot hold whole would lose the rest.
   const bool fits = file->size() <= static_cast<std::size_t>(BOOTH_BUFFER_LINES) &&
                     std::all_of(file->begin(), file->end(), [](const Text& l) { return l.size() <= LOADED_LINE_WIDTH; });
   if (!fits) {
-    print_line(s, st.crlf + colour(s, 1) + st.quote_char + name + st.quote_char + " is too big to edit: " +
+    print_line(s, st.crlf + bright_red(s) + st.quote_char + name + st.quote_char + " is too big to edit: " +
                       plain_number(BOOTH_BUFFER_LINES) + " lines of " + plain_number(LOADED_LINE_WIDTH) +
                       " characters at most.");
     return;
   }
-  print_text(s, st.crlf + colour(s, 5) + "Loading " + st.quote_char + name + st.quote_char);
+  print_text(s, st.crlf + bright_magenta(s) + "Loading " + st.quote_char + name + st.quote_char);
   clear_editor_buffer(s);
   int loaded = 0;
   for (const Text& line : *file) {
     // An empty line would end the editor's text.
     st.editor_lines[static_cast<std::size_t>(++loaded)] = line.empty() ? Text(" ") : line;
   }
-  print_line(s, colour(s, 3) + number_as_printed(loaded) + " lines loaded.");
+  print_line(s, bright_yellow(s) + number_as_printed(loaded) + " lines loaded.");
 
   st.editor_max_lines = BOOTH_BUFFER_LINES;
   s.editor_line_count = loaded + 1;
@@ -227,7 +230,7 @@ void load_booth_file(Session& s) {
     return;
   }
 
-  print_text(s, st.crlf + colour(s, 7) + "Saving " + name + "... ");
+  print_text(s, st.crlf + bright_white(s) + "Saving " + name + "... ");
   std::vector<Text> text;
   for (int i = 1; i <= BOOTH_BUFFER_LINES && !st.editor_lines[static_cast<std::size_t>(i)].empty(); ++i)
     text.push_back(st.editor_lines[static_cast<std::size_t>(i)]);
@@ -238,18 +241,18 @@ void load_booth_file(Session& s) {
   // A save that failed is not reported as done, and the vote file is
   // left alone.
   if (!saved) return;
-  print_line(s, colour(s, 5) + " " + name + " saved.");
+  print_line(s, bright_magenta(s) + " " + name + " saved.");
   adjust_vote_file(s);
 }
 
 void adjust_vote_file(Session& s) {
   auto& st = s.st;
   for (;;) {
-    print_line(s, st.crlf + colour(s, 3) + "Did you:" + st.crlf);
-    print_line(s, colour(s, 6) + "[A]dd an Issue and it's responses?");
-    print_line(s, colour(s, 6) + "[D]elete an Issue and it's responses?");
-    print_line(s, colour(s, 2) + "[E]xit to Voting Booth Menu (abort)" + st.crlf);
-    print_text(s, colour(s, 3) + "Select one " + colour(s, 6) + prompt_tail(st) + " ");
+    print_line(s, st.crlf + bright_yellow(s) + "Did you:" + st.crlf);
+    print_line(s, bright_cyan(s) + "[A]dd an Issue and it's responses?");
+    print_line(s, bright_cyan(s) + "[D]elete an Issue and it's responses?");
+    print_line(s, bright_green(s) + "[E]xit to Voting Booth Menu (abort)" + st.crlf);
+    print_text(s, bright_yellow(s) + "Select one " + bright_cyan(s) + prompt_tail(st) + " ");
     read_menu_key(s);
     const Text key = st.reply;
     if (key == "A") return run_adjustment(s, kAdded);

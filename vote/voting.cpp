@@ -33,8 +33,8 @@ int choose_issue(Session& s, Booth& b) {
   for (;;) {
     b.show_statistics = false;
     list_ballot_issues(s, b);
-    print_line(s, st.crlf + colour(s, 5) + "Issues:" + colour(s, 7) + number_as_printed(b.issues_shown) + st.crlf);
-    print_text(s, colour(s, 2) + "Select an Issue to Vote upon " + colour(s, 6) + prompt_tail(st) + " ");
+    print_line(s, st.crlf + bright_magenta(s) + "Issues:" + bright_white(s) + number_as_printed(b.issues_shown) + st.crlf);
+    print_text(s, bright_green(s) + "Select an Issue to Vote upon " + bright_cyan(s) + prompt_tail(st) + " ");
     read_menu_key(s);
     const Text key = st.reply;
     if (key.empty() || key == "A" || key == "Q" || key == "M") return 0;
@@ -59,22 +59,22 @@ void show_issue(Session& s, LoadedIssue& issue) {
     if (issue.has_choice(c)) total += choice_count(issue.choice(c));
   print_line(s, issue_heading(s));
   print_line(s, rule_line(s));
-  print_line(s, colour(s, 3) + issue.lines[issue.h]);
+  print_line(s, bright_yellow(s) + issue.lines[issue.h]);
   print_line(s, rule_line(s));
   print_line(s, question_heading(s));
   print_line(s, rule_line(s));
   for (int c = 1; c <= CHOICES; ++c)
     if (issue.has_choice(c)) print_line(s, choice_display_line(s, c, issue.choice(c), total));
-  print_line(s, rule_line(s) + colour(s, 6));
+  print_line(s, rule_line(s) + bright_cyan(s));
 }
 
 // Step 9 when a vote stands: false when the caller keeps it (or aborts).
 bool agree_to_change(Session& s, LoadedIssue& issue, int old_vote) {
   auto& st = s.st;
-  print_line(s, st.crlf + colour(s, 1) + "You have already voted on this issue!");
-  print_line(s, st.crlf + colour(s, 3) + "Your Vote was:" + st.crlf + st.crlf + colour(s, 5) + issue.choice(old_vote) +
+  print_line(s, st.crlf + bright_red(s) + "You have already voted on this issue!");
+  print_line(s, st.crlf + bright_yellow(s) + "Your Vote was:" + st.crlf + st.crlf + bright_magenta(s) + issue.choice(old_vote) +
                     st.crlf);
-  print_text(s, colour(s, 2) + "Do you wish to change your vote? (N/y/abort) " + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, bright_green(s) + "Do you wish to change your vote? (N/y/abort) " + bright_cyan(s) + prompt_tail(st) + " ");
   st.default_yes = FALSE_FLAG;
   read_yes_no_abort(s);
   if (!st.answer_yes) return false;
@@ -93,7 +93,7 @@ int choose_and_confirm(Session& s, LoadedIssue& issue, int old_vote) {
       if (!withdrawn) issue.add_to_count(old_vote, -1);
       withdrawn = true;
     }
-    print_text(s, st.crlf + colour(s, 6) + "Your Vote? [[#] or [A]bort] " + colour(s, 6) + prompt_tail(st) + " ");
+    print_text(s, st.crlf + bright_cyan(s) + "Your Vote? [[#] or [A]bort] " + bright_cyan(s) + prompt_tail(st) + " ");
     read_menu_key(s);
     const Text key = st.reply;
     if (key.empty() || key == "A") return 0;
@@ -103,8 +103,8 @@ int choose_and_confirm(Session& s, LoadedIssue& issue, int old_vote) {
       flush_input(s);
       continue;
     }
-    print_line(s, st.crlf + colour(s, 2) + key + ") " + issue.choice(c) + st.crlf);
-    print_text(s, colour(s, 1) + "Please confirm your vote... [Y/n/abort] " + colour(s, 6) + prompt_tail(st) + " ");
+    print_line(s, st.crlf + bright_green(s) + key + ") " + issue.choice(c) + st.crlf);
+    print_text(s, bright_red(s) + "Please confirm your vote... [Y/n/abort] " + bright_cyan(s) + prompt_tail(st) + " ");
     st.default_yes = TRUE_FLAG;
     read_yes_no_abort(s);
     if (st.answer_yes) return c;

@@ -108,10 +108,10 @@ void empty_work_dir(Session& s) {
 void show_totals(Session& s, const ArcPeek& a, const Text& line) {
   auto& st = s.st;
   if (a.column == 1)
-    print_line(s, colour(s, 4) + rule(s) + st.crlf + rule(s) + colour(s, 2));
+    print_line(s, bright_blue(s) + rule(s) + st.crlf + rule(s) + bright_green(s));
   else
-    print_line(s, colour(s, 4) + rule(s) + "     " + rule(s) + colour(s, 2));
-  print_line(s, colour(s, 6) +
+    print_line(s, bright_blue(s) + rule(s) + "     " + rule(s) + bright_green(s));
+  print_line(s, bright_cyan(s) +
                     totals_text(trimmed(columns(line, NAME_COLUMN, NAME_WIDTH)), trimmed(columns(line, 1, LENGTH_WIDTH))));
 }
 
@@ -169,16 +169,16 @@ Next view_archive_once(Session& s, ArcPeek& a) {
 void list_archive(Session& s, ArcPeek& a) {
   auto& st = s.st;
   run_pkunzip(s, {"-vb", archive_path(st)}, true);
-  print_line(s, colour(s, 6));
+  print_line(s, bright_cyan(s));
   std::vector<Text> lines;
   if (!open_tmp(s, lines)) return;
   a.listing_started = false;
   a.column = 0;
   st.line_count = 0;
-  print_line(s, colour(s, 6) + "Archive View of " + screen_safe_text(st.transfer_lines[1]) + st.crlf);
+  print_line(s, bright_cyan(s) + "Archive View of " + screen_safe_text(st.transfer_lines[1]) + st.crlf);
   const Text heading = "Name" + Text(13, ' ') + "Date" + Text(6, ' ') + "Length";
-  print_line(s, colour(s, 3) + heading + "     " + heading);
-  print_line(s, colour(s, 4) + rule(s) + "     " + rule(s));
+  print_line(s, bright_yellow(s) + heading + "     " + heading);
+  print_line(s, bright_blue(s) + rule(s) + "     " + rule(s));
   for (const Text& line : lines) {
     const Text at_name = columns(line, NAME_COLUMN, 4);
     if (!a.listing_started) {
@@ -194,10 +194,10 @@ void list_archive(Session& s, ArcPeek& a) {
     }
     ++a.column;
     if (a.column == 1) {
-      print_text(s, colour(s, 2) + member_entry(line) + "     ");
+      print_text(s, bright_green(s) + member_entry(line) + "     ");
       continue;
     }
-    print_line(s, colour(s, 2) + member_entry(line));
+    print_line(s, bright_green(s) + member_entry(line));
     a.column = 0;
     check_page_break(s);
     check_output_keys(s);
@@ -209,8 +209,8 @@ void list_archive(Session& s, ArcPeek& a) {
 Next run_archive_command(Session& s, ArcPeek& a) {
   auto& st = s.st;
   for (;;) {
-    print_line(s, colour(s, 4) + rule(s) + colour(s, 2));
-    print_text(s, "[V]iew, [E]xtract, or [Q]uit? " + colour(s, 6) + prompt_tail(st) + " ");
+    print_line(s, bright_blue(s) + rule(s) + bright_green(s));
+    print_text(s, "[V]iew, [E]xtract, or [Q]uit? " + bright_cyan(s) + prompt_tail(st) + " ");
     read_menu_key(s);
     if (st.reply == "V") {
       a.view = true;
@@ -228,8 +228,8 @@ Next run_archive_command(Session& s, ArcPeek& a) {
     show_invalid_command(s);
   }
 
-  print_text(s, st.crlf + colour(s, 6) + (a.view ? "Select file to view by name " : "Select file to Extract by name ") +
-                    colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, st.crlf + bright_cyan(s) + (a.view ? "Select file to view by name " : "Select file to Extract by name ") +
+                    bright_cyan(s) + prompt_tail(st) + " ");
   // The name goes onto the archiver's command line, which never took the
   // blanks around it; Ctrl-C cancels.
   const Text reply = trimmed(ask_line(s));
@@ -238,7 +238,7 @@ Next run_archive_command(Session& s, ArcPeek& a) {
   print_line(s, "");
 
   if (a.view && (member.ends_with("EXE") || member.ends_with("COM") || member.ends_with("OVL"))) {
-    print_line(s, st.crlf_twice + colour(s, 1) + "You can't view one of those!");
+    print_line(s, st.crlf_twice + bright_red(s) + "You can't view one of those!");
     wait_seconds(s, 3);
     return Next::StartOver;
   }
@@ -248,7 +248,7 @@ Next run_archive_command(Session& s, ArcPeek& a) {
     a.download_name = zip_name_prefix(st).substr(0, 6) + plain_number(st.rezip_count);
     // The archiver extracts nothing that would leave the disk without room.
     if (run_pkunzip(s, {"-x", archive_path(st), member, work_dir(st)}, false) == PKUNZIP_DISK_FULL) {
-      print_line(s, st.crlf + colour(s, 1) + member + " is too big to extract: not enough disk space.");
+      print_line(s, st.crlf + bright_red(s) + member + " is too big to extract: not enough disk space.");
       wait_seconds(s, 3);
       return Next::StartOver;
     }
@@ -287,7 +287,7 @@ Next download_extracted_member(Session& s, ArcPeek& a) {
   auto& st = s.st;
   const Text member = extracted_member(st);
   if (const int error = member_file_error(s, work_dir(st) + "\\" + member)) {
-    print_line(s, st.crlf + number_as_printed(error) + colour(s, 1) + member + " " + not_found_text(st));
+    print_line(s, st.crlf + number_as_printed(error) + bright_red(s) + member + " " + not_found_text(st));
     wait_seconds(s, 3);
     return Next::StartOver;
   }
@@ -298,9 +298,9 @@ bool ask_closing_question(Session& s, const ArcPeek& a) {
   auto& st = s.st;
   end_forced_paging(s);
   if (!a.view && !a.extract) return false;
-  print_text(s, st.crlf + colour(s, 3) +
+  print_text(s, st.crlf + bright_yellow(s) +
                     (a.view ? "Want to view another?  (N/y/abort) " : "Want to extract another?  (N/y/abort) ") +
-                    colour(s, 6) + prompt_tail(st) + " ");
+                    bright_cyan(s) + prompt_tail(st) + " ");
   st.default_yes = FALSE_FLAG;
   read_yes_no_abort(s);
   return st.answer_yes != 0;

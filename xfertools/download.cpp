@@ -78,13 +78,13 @@ Next download_member(Session& s, ArcPeek& a) {
   const Text archive = work_dir(st) + "\\" + trimmed(a.download_name) + ".ZIP";
   const auto size = packed ? file_length(archive) : std::nullopt;
   if (!size) {
-    print_line(s, st.crlf + colour(s, 1) + not_found_text(st));
+    print_line(s, st.crlf + bright_red(s) + not_found_text(st));
     return Next::StartOver;
   }
   download_size_text(st) = plain_number(*size);
   estimate_download_time(s, a);
-  print_line(s, st.crlf_twice + colour(s, 5) + "Ready to Send file. Enter Receive mode now. Ctrl X twice will Abort." +
-                    colour(s, 17) + st.crlf);
+  print_line(s, st.crlf_twice + bright_magenta(s) + "Ready to Send file. Enter Receive mode now. Ctrl X twice will Abort." +
+                    normal_white(s) + st.crlf);
   update_online_seconds(s);
   st.last_key_seconds = st.online_seconds;
 
@@ -121,7 +121,7 @@ Next download_member(Session& s, ArcPeek& a) {
   }
   if (r.failed) {
     st.bad_answer = TRUE_FLAG;
-    print_line(s, colour(s, 1) + "Download Aborted");
+    print_line(s, bright_red(s) + "Download Aborted");
     return Next::ClosingQuestion;
   }
   if (zip_name_prefix(st) != "NO" && entry.find(no_charge_dir(st)) != Text::npos) a.no_charge_bytes += r.bytes;
@@ -133,15 +133,15 @@ Next download_member(Session& s, ArcPeek& a) {
 void choose_protocol(Session& s) {
   auto& st = s.st;
   while (!read_protocol_key(s)) {}
-  print_line(s, st.crlf + colour(s, 16) + "Protocol now: " + colour(s, 3) +
+  print_line(s, st.crlf + normal_cyan(s) + "Protocol now: " + bright_yellow(s) +
                     st.protocol_names[static_cast<std::size_t>(st.protocol)]);
 }
 
 void estimate_download_time(Session& s, const ArcPeek& a) {
   auto& st = s.st;
-  print_line(s, st.crlf + colour(s, 2) + "DL'ing file " + extracted_member(st) + " ZIPped with the filename " +
+  print_line(s, st.crlf + bright_green(s) + "DL'ing file " + extracted_member(st) + " ZIPped with the filename " +
                     a.download_name + ".ZIP");
-  print_download_time(s, st.crlf + colour(s, 6));
+  print_download_time(s, st.crlf + bright_cyan(s));
 }
 
 Text last_driver_log_item(const std::string& bytes) {
@@ -178,21 +178,21 @@ DriverResult parse_driver_entry(const Text& entry) {
 void account_download(Session& s, ArcPeek& a, const DriverResult& r) {
   auto& st = s.st;
   a.efficiency = st.line_cps > 0 ? static_cast<int>(std::floor(r.cps / st.line_cps * 100 + 1)) : 0;
-  print_line(s, st.crlf + colour(s, 7) + "CPS Average.............:" + real_as_printed(r.cps));
+  print_line(s, st.crlf + bright_white(s) + "CPS Average.............:" + real_as_printed(r.cps));
   print_line(s, "Efficiency..............:" + number_as_printed(a.efficiency) + "%");
   // The day's count as the file holds it now, one more.
   read_status_log(s);
-  st.status_values[10] += 1;
+  st.status_values[StatusLine::DownloadsToday] += 1;
   write_status_log(s);
-  Text& downloaded = st.caller_lines[17];
+  Text& downloaded = st.caller_lines[UserLine::DownloadBytes];
   downloaded = real_text(text_real_value(downloaded) + r.bytes);
   print_line(s, "Bytes This DL...........:" + real_as_printed(r.bytes));
   if (a.no_charge_bytes > 0) print_line(s, "No Charge Bytes This DL.:" + real_as_printed(a.no_charge_bytes));
   print_line(s, "Total DL Bytes..........: " + downloaded);
   // A caller without a ratio has no bytes to count down.
   if (has_download_ratio(st))
-    print_line(s, colour(s, 3) + "Bytes Available Until UL:" +
-                      real_as_printed((text_real_value(st.caller_lines[16]) + 1) * st.transfer_ratio -
+    print_line(s, bright_yellow(s) + "Bytes Available Until UL:" +
+                      real_as_printed((text_real_value(st.caller_lines[UserLine::UploadBytes]) + 1) * st.transfer_ratio -
                                       text_real_value(downloaded)));
   flush_input(s);
   st.transfer_log_tag = " DL ";

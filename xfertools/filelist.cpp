@@ -17,11 +17,11 @@ void show_section_menu(Session& s) {
   auto& st = s.st;
   for (int sec = 1; sec <= st.section_count && sec <= 15; ++sec) {
     if (!transfer_section_open(s, sec)) continue;
-    print_line(s, colour(s, 7) + "[" + letter(s, sec) + "] " + colour(s, 5) +
+    print_line(s, bright_white(s) + "[" + letter(s, sec) + "] " + bright_magenta(s) +
                       st.section_names[static_cast<std::size_t>(sec)]);
   }
-  print_line(s, colour(s, 6) + "[!] All Sections");
-  print_line(s, colour(s, 7) + "[" + colour(s, 3) + "X" + colour(s, 7) + "]" + colour(s, 3) + " Exit to Sysop Menu");
+  print_line(s, bright_cyan(s) + "[!] All Sections");
+  print_line(s, bright_white(s) + "[" + bright_yellow(s) + "X" + bright_white(s) + "]" + bright_yellow(s) + " Exit to Sysop Menu");
 }
 
 // Back to the sysop menu; without SYSOP on the board, to MAIN's menu, and
@@ -46,7 +46,7 @@ void run_filelist_menu_once(Session& s, FileList& f) {
   print_line(s, "");
   st.heading_done = FALSE_FLAG;
   show_section_menu(s);
-  print_text(s, st.crlf + colour(s, 2) + "Select Xfer Section " + colour(s, 6) + prompt_tail(st) + " ");
+  print_text(s, st.crlf + bright_green(s) + "Select Xfer Section " + bright_cyan(s) + prompt_tail(st) + " ");
   read_menu_key(s);
   const Text key = st.reply;
   if (key.empty() || key == "?") return;

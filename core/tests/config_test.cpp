@@ -157,14 +157,14 @@ TEST_F(ConfigTest, LoadsEverySectionAndEveryDerivedValue) {
   EXPECT_EQ(prompt_tail(st), ">");
 
   // Sections 7 and 8: label, minimum, maximum; labels cut or padded.
-  EXPECT_EQ(st.user_field_labels[1], "Full Name : ");
-  EXPECT_EQ(st.user_field_labels[2], "Adr       : ");
-  EXPECT_EQ(st.user_field_min[1], 5);
-  EXPECT_EQ(st.user_field_max[1], 20);
-  EXPECT_EQ(st.user_field_max[2], 30);
+  EXPECT_EQ(st.user_field_labels[UserLine::UserName], "Full Name : ");
+  EXPECT_EQ(st.user_field_labels[UserLine::Address], "Adr       : ");
+  EXPECT_EQ(st.user_field_min[UserLine::UserName], 5);
+  EXPECT_EQ(st.user_field_max[UserLine::UserName], 20);
+  EXPECT_EQ(st.user_field_max[UserLine::Address], 30);
   EXPECT_EQ(st.transfer_field_labels[1], "File       : ");
   EXPECT_EQ(st.transfer_field_max[8], 12);
-  EXPECT_EQ(st.stat_labels[12], "Calls Today: ");
+  EXPECT_EQ(st.stat_labels[StatusLine::NewUsersToday], "Calls Today: ");
   EXPECT_EQ(st.right_names[15], "Base");
 
   // Derived numbers and flags.
@@ -178,13 +178,13 @@ TEST_F(ConfigTest, LoadsEverySectionAndEveryDerivedValue) {
   EXPECT_EQ(console.lines, 25);
   EXPECT_EQ(st.page_sound, TRUE_FLAG);  // "NONE" contains ON
   EXPECT_EQ(st.ansi_mode, 1);
-  EXPECT_EQ(st.unread_flag_17, TRUE_FLAG);
+  EXPECT_EQ(st.outside_program_flag, TRUE_FLAG);
   EXPECT_EQ(st.alias_base, 9);
   EXPECT_EQ(st.page_window_start, "0800");
   EXPECT_EQ(st.page_window_end, "2230");
-  EXPECT_EQ(st.caller_lines[3], "Spring Field");
-  EXPECT_EQ(st.caller_lines[4], "XY");
-  EXPECT_EQ(st.caller_lines[7], "Keyboard");
+  EXPECT_EQ(st.caller_lines[UserLine::City], "Spring Field");
+  EXPECT_EQ(st.caller_lines[UserLine::State], "XY");
+  EXPECT_EQ(st.caller_lines[UserLine::PhoneNumber], "Keyboard");
 
   // The colour texts are rebuilt with the prompt tail just read.
   EXPECT_EQ(st.correct_prompt, "\r\n\x1b[0;1;32;40mCorrect (Y/n/abort)? \x1b[0;1;36;40m> ");
@@ -197,10 +197,10 @@ TEST_F(ConfigTest, OnOffAndNoTests) {
     const char* value;
     std::function<bool(const SessionState&)> holds;
   } cases[] = {
-      {16, "Colour=off", [](const SessionState& st) { return st.ansi_mode == 0 && st.colours[1].empty() && st.display_ext.empty(); }},
+      {16, "Colour=off", [](const SessionState& st) { return st.ansi_mode == 0 && colour(st, Colour::BrightRed).empty() && st.display_ext.empty(); }},
       {16, "Colour=bonbon", [](const SessionState& st) { return st.ansi_mode == 1; }},
       {15, "Tune=OFF", [](const SessionState& st) { return st.page_sound == FALSE_FLAG; }},
-      {17, "Flag=no", [](const SessionState& st) { return st.unread_flag_17 == FALSE_FLAG; }},
+      {17, "Flag=no", [](const SessionState& st) { return st.outside_program_flag == FALSE_FLAG; }},
       {37, "Alias base=no", [](const SessionState& st) { return st.alias_base == 0; }},
       {42, "Paging hours=0800 2230", [](const SessionState& st) { return st.page_window_start == "0800" && st.page_window_end == "2230"; }},
       {42, "Paging hours=08:00", [](const SessionState& st) { return st.page_window_start.empty() && st.page_window_end.empty(); }},
@@ -344,7 +344,7 @@ TEST_F(ConfigTest, TheSampleBoardLoadsWithoutAWarning) {
   EXPECT_EQ(s.st.computer_type_count, 9);
   EXPECT_EQ(goodbye_text(s.st), "Thanks for calling, come back soon!");
   EXPECT_EQ(s.st.base_names[10], "Private");
-  EXPECT_EQ(s.st.user_field_max[1], 20);
+  EXPECT_EQ(s.st.user_field_max[UserLine::UserName], 20);
   // A description as long as the sysop may type it still ends before
   // column 80 of the transfer listing, where it starts in column 40.
   for (int k = 6; k <= 8; ++k) EXPECT_LE(39 + s.st.transfer_field_max[static_cast<std::size_t>(k)], 79) << k;

@@ -231,7 +231,7 @@ TEST_F(DisplayFileTest, UnopenableFilesAreReportedAsNotFound) {
   dir.write("MENU", "plain text\r\n");
   std::filesystem::create_directory(dir.file("BULLETIN"));
   use_colour();
-  const std::string c6 = s.st.colours[6];
+  const std::string c6 = colour(s.st, Colour::BrightCyan);
   for (std::string name : {"missing", "menu.ans", "bulletin"}) {
     SCOPED_TRACE(name);
     clear_output();

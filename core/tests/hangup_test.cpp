@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HangUpTest, CallerLogLineAndMinutes) {
   UserRecord r = user("John Smith");
   caller_on_line(1, r);
-  s.st.caller_lines[18] = "10";
+  s.st.caller_lines[UserLine::DailyMinutesUsed] = "10";
   s.st.halted_seconds = 600;  // ten minutes of chat are not charged
   line.status = 0;                // the caller is gone: a second more for DTR
   clock.advance(62 * 60 + 57);    // 62 minutes 58 seconds at the bookkeeping
@@ -136,7 +136,7 @@ TEST_F(HangUpTest, CallerLogKeepsTheNewestLinesAndLongFieldsUnpadded) {
   r.line(4) = "GB";
   make_user_file({r});
   caller_on_line(1, r);
-  s.st.user_field_max[1] = 30;
+  s.st.user_field_max[UserLine::UserName] = 30;
   std::string old;
   for (int i = 1; i <= 150; ++i) {
     if (i == 3) old += "short line\r\n";

@@ -45,7 +45,7 @@ TEST_F(MenuPromptTest, TheTimeCheckStandsWhereTheMenuHasIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.check));
     s.st.time_limit = 60;
-    s.st.caller_lines[21] = "60";
+    s.st.caller_lines[UserLine::DailyTimeLimit] = "60";
     s.st.prompt_prefix.clear();
     std::string upgrade;
     for (int n = 1; n <= 27; ++n) upgrade += (n == 1 ? "JOHN DOE"s : n == 21 ? "90"s : "1"s) + "\r\n";

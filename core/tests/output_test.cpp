@@ -81,10 +81,10 @@ TEST_F(IoTest, StatusLineCases) {
     SCOPED_TRACE(c.name);
     clear_output();
     s.st.caller_name = c.name;
-    s.st.caller_lines[3] = c.city;
-    s.st.caller_lines[4] = c.state;
-    s.st.caller_lines[6] = c.area;
-    s.st.caller_lines[7] = c.phone;
+    s.st.caller_lines[UserLine::City] = c.city;
+    s.st.caller_lines[UserLine::State] = c.state;
+    s.st.caller_lines[UserLine::AreaCode] = c.area;
+    s.st.caller_lines[UserLine::PhoneNumber] = c.phone;
     s.st.chat_requested = c.chat;
     show_status_line(s);
     ASSERT_LE(c.expect.size(), 80u);
@@ -121,10 +121,10 @@ TEST_F(IoTest, OnlineClockTexts) {
 
 TEST_F(IoTest, AnsiSettingBothWays) {
   use_colour();
-  EXPECT_EQ(s.st.colours[0], ESC + "0;1;30;40m");
-  EXPECT_EQ(s.st.colours[7], ESC + "0;1;37;40m");
-  EXPECT_EQ(s.st.colours[10], ESC + "0;30;40m");
-  EXPECT_EQ(s.st.colours[17], ESC + "0;37;40m");
+  EXPECT_EQ(colour(s.st, Colour::BrightBlack), ESC + "0;1;30;40m");
+  EXPECT_EQ(colour(s.st, Colour::BrightWhite), ESC + "0;1;37;40m");
+  EXPECT_EQ(colour(s.st, Colour::NormalBlack), ESC + "0;30;40m");
+  EXPECT_EQ(colour(s.st, Colour::NormalWhite), ESC + "0;37;40m");
   for (int k : {8, 9, 18}) EXPECT_EQ(s.st.colours[static_cast<std::size_t>(k)], "");
   EXPECT_EQ(s.st.display_ext, ".ANS");
   EXPECT_EQ(s.st.rule_char, "\xC4");

@@ -34,7 +34,7 @@ TEST(FirstValues, TextsOfTheTable) {
       {"shutdown_key", st->shutdown_key, Text("\0q", 2)},
       {"one_blank", st->one_blank, " "},
       {"quote_char", st->quote_char, "\""},
-      {"caller_lines 7", st->caller_lines[7], "Keyboard"},
+      {"caller_lines 7", st->caller_lines[UserLine::PhoneNumber], "Keyboard"},
       {"message_word", st->message_word, " Message"},
       {"auto_pause_texts 0", st->auto_pause_texts[0], "Auto Pause off."},
       {"auto_pause_texts 1", st->auto_pause_texts[1], "Auto pause on."},
@@ -84,8 +84,8 @@ TEST(FirstValues, LeaveEverythingElseAsItWas) {
   auto st = first_values();
   EXPECT_EQ(st->caller_name, "");
   EXPECT_EQ(st->entry_code, 0);
-  EXPECT_EQ(st->caller_lines[3], "");
-  EXPECT_EQ(st->colours[1], "");
+  EXPECT_EQ(st->caller_lines[UserLine::City], "");
+  EXPECT_EQ(colour(*st, Colour::BrightRed), "");
   EXPECT_EQ(st->board_paths[1], "");
   EXPECT_EQ(st->section_names[1], "");
 }

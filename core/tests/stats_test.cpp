@@ -27,8 +27,8 @@ TEST_F(StatsTest, MissingStatusLogIsCreatedWithTheStartValues) {
   read_status_log(s);
   EXPECT_EQ(slurp("STATUS.LOG"),
             log_of({"27 Dec 26", s.st.initial_last_caller, "12:00 pm", "30", "0", "0", "0", "0", "0", "0", "0", "0"}));
-  EXPECT_EQ(s.st.status_texts[1], "27 Dec 26");
-  EXPECT_EQ(s.st.status_texts[4], "30");
+  EXPECT_EQ(s.st.status_texts[StatusLine::StatsDate], "27 Dec 26");
+  EXPECT_EQ(s.st.status_texts[StatusLine::LastCallerMinutes], "30");
   for (int k = 5; k <= 12; ++k) EXPECT_EQ(s.st.status_values[static_cast<std::size_t>(k)], 0) << k;
   // An existing file is left alone.
   put("STATUS.LOG", log_of(OLD_DAY));
@@ -39,15 +39,15 @@ TEST_F(StatsTest, MissingStatusLogIsCreatedWithTheStartValues) {
 TEST_F(StatsTest, ShortOrGarbledStatusLogReadsWithDefaults) {
   put("STATUS.LOG", log_of({"27 Dec 26", "BOB BROWN", "10:00 am", "9", "12", "three"}));
   read_status_log(s);
-  EXPECT_EQ(s.st.status_texts[2], "BOB BROWN");
-  EXPECT_EQ(s.st.status_values[5], 12);
-  EXPECT_EQ(s.st.status_values[6], 0);  // "three"
-  EXPECT_EQ(s.st.status_texts[12], "0");
-  EXPECT_EQ(s.st.status_values[12], 0);
+  EXPECT_EQ(s.st.status_texts[StatusLine::LastCaller], "BOB BROWN");
+  EXPECT_EQ(s.st.status_values[StatusLine::CallsTotal], 12);
+  EXPECT_EQ(s.st.status_values[StatusLine::CallsToday], 0);  // "three"
+  EXPECT_EQ(s.st.status_texts[StatusLine::NewUsersToday], "0");
+  EXPECT_EQ(s.st.status_values[StatusLine::NewUsersToday], 0);
   put("STATUS.LOG", std::string("\x01\x02garbage"));
   read_status_log(s);
-  EXPECT_EQ(s.st.status_texts[4], "30");
-  EXPECT_EQ(s.st.status_values[11], 0);
+  EXPECT_EQ(s.st.status_texts[StatusLine::LastCallerMinutes], "30");
+  EXPECT_EQ(s.st.status_values[StatusLine::MinutesToday], 0);
 }
 
 TEST_F(StatsTest, FirstCountOfANewDayRollsOverAndCountsInTheNewDay) {
@@ -57,25 +57,25 @@ TEST_F(StatsTest, FirstCountOfANewDayRollsOverAndCountsInTheNewDay) {
   read_status_log(s);
   clock.now.day = 27;  // the program runs on past midnight
   // MAIN counts a call; the hang-up sets the last caller.
-  s.st.status_values[6] += 1;
-  s.st.status_texts[5] = "341";
-  s.st.status_values[5] = 341;
-  s.st.status_texts[2] = "BOB BROWN";
+  s.st.status_values[StatusLine::CallsToday] += 1;
+  s.st.status_texts[StatusLine::CallsTotal] = "341";
+  s.st.status_values[StatusLine::CallsTotal] = 341;
+  s.st.status_texts[StatusLine::LastCaller] = "BOB BROWN";
   write_status_log(s);
 
   EXPECT_EQ(slurp("YESTRDAY.LOG"), log_of(OLD_DAY));
   EXPECT_FALSE(fs::exists(path("DSZ.LOG")));
   EXPECT_EQ(slurp("STATUS.LOG"),
             log_of({"27 Dec 26", "BOB BROWN", "11:58 pm", "12", "341", "1", "0", "0", "0", "0", "0", "0"}));
-  EXPECT_EQ(s.st.status_values[6], 1);
-  EXPECT_EQ(s.st.status_texts[1], "27 Dec 26");
+  EXPECT_EQ(s.st.status_values[StatusLine::CallsToday], 1);
+  EXPECT_EQ(s.st.status_texts[StatusLine::StatsDate], "27 Dec 26");
 
   // The next count the same day is a plain rewrite: no second roll-over.
-  s.st.status_values[12] += 1;
+  s.st.status_values[StatusLine::NewUsersToday] += 1;
   write_status_log(s);
   EXPECT_EQ(slurp("YESTRDAY.LOG"), log_of(OLD_DAY));
-  EXPECT_EQ(s.st.status_values[6], 1);
-  EXPECT_EQ(s.st.status_values[12], 1);
+  EXPECT_EQ(s.st.status_values[StatusLine::CallsToday], 1);
+  EXPECT_EQ(s.st.status_values[StatusLine::NewUsersToday], 1);
 }
 
 TEST_F(StatsTest, TheFileDateDecidesTheRollOver) {
@@ -108,10 +108,10 @@ TEST_F(StatsTest, SaveMessageCountsKeepsTheOtherLinesByteForByte) {
   today[4] = " 340";  // another writer's leading blank stays
   put("STATUS.LOG", log_of(today));
   read_status_log(s);
-  s.st.status_values[7] = 8;
-  s.st.status_values[8] = 30;
-  s.st.status_values[6] = 99;  // not written by this routine
-  s.st.status_texts[2] = "SOMEONE ELSE";
+  s.st.status_values[StatusLine::PostsToday] = 8;
+  s.st.status_values[StatusLine::ReadsToday] = 30;
+  s.st.status_values[StatusLine::CallsToday] = 99;  // not written by this routine
+  s.st.status_texts[StatusLine::LastCaller] = "SOMEONE ELSE";
   fs::create_hard_link(path("STATUS.LOG"), path("BEFORE.LNK"));
   save_message_counts(s);
 
@@ -121,7 +121,7 @@ TEST_F(StatsTest, SaveMessageCountsKeepsTheOtherLinesByteForByte) {
   EXPECT_EQ(slurp("STATUS.LOG"), log_of(expected));
   // The file was replaced, not rewritten in place.
   EXPECT_EQ(slurp("BEFORE.LNK"), log_of(today));
-  EXPECT_EQ(s.st.status_values[6], 5);  // read back
+  EXPECT_EQ(s.st.status_values[StatusLine::CallsToday], 5);  // read back
   EXPECT_FALSE(fs::exists(path("YESTRDAY.LOG")));
 }
 
@@ -133,7 +133,7 @@ TEST_F(StatsTest, SaveMessageCountsLeavesTheFileAloneWhenNothingChanged) {
   fs::create_hard_link(path("STATUS.LOG"), path("BEFORE.LNK"));
   save_message_counts(s);  // a visit that neither posted nor read
   EXPECT_TRUE(fs::equivalent(path("STATUS.LOG"), path("BEFORE.LNK")));
-  s.st.status_values[8] += 1;
+  s.st.status_values[StatusLine::ReadsToday] += 1;
   save_message_counts(s);
   EXPECT_FALSE(fs::equivalent(path("STATUS.LOG"), path("BEFORE.LNK")));
 }
@@ -143,7 +143,7 @@ TEST_F(StatsTest, SaveMessageCountsOnANewDayRollsOver) {
   clock.now.day = 26;
   read_status_log(s);
   clock.now.day = 27;
-  s.st.status_values[7] += 1;
+  s.st.status_values[StatusLine::PostsToday] += 1;
   save_message_counts(s);
   EXPECT_EQ(slurp("YESTRDAY.LOG"), log_of(OLD_DAY));
   EXPECT_EQ(slurp("STATUS.LOG"),

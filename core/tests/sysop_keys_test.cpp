@@ -196,12 +196,12 @@ TEST_P(AccessChange, F7) {
   for (const auto& k : c.keys) sysop_types(k);
   EXPECT_EQ(Outcome::Returned, key(SCAN_F7).kind);
   const auto& L = s.st.caller_lines;
-  EXPECT_EQ(c.line9, L[9]);
-  EXPECT_EQ(c.line10, L[10]);
+  EXPECT_EQ(c.line9, L[UserLine::MessageLevel]);
+  EXPECT_EQ(c.line10, L[UserLine::TransferLevel]);
   EXPECT_EQ(text_value(c.line9), s.st.access_word);
   EXPECT_EQ(text_value(c.line10), s.st.transfer_access);
   EXPECT_EQ(c.time_limit, s.st.time_limit);
-  EXPECT_EQ("60", L[21]);  // the limit changes for this call only
+  EXPECT_EQ("60", L[UserLine::DailyTimeLimit]);  // the limit changes for this call only
   EXPECT_EQ(c.still_new, s.st.new_caller != 0);
   EXPECT_TRUE(line.incoming.empty());
   EXPECT_EQ(std::string::npos, caller_saw().find("Level"));  // all on the local screen
@@ -314,7 +314,7 @@ TEST_F(SysopKeyTest, AnAccessChangeInsideASysopToolShutsOrOpensTheLineAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.how) + " to " + std::to_string(c.after));
     s.st.access_word = c.before;
-    s.st.caller_lines[9] = plain_number(c.before);
+    s.st.caller_lines[UserLine::MessageLevel] = plain_number(c.before);
     keep_sysop_tool_local(s);
     if (std::string(c.how) == "F7") {
       // Yes, the new level, correct; the transfer access kept, then Abort.

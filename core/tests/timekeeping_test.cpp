@@ -228,19 +228,19 @@ TEST_F(NewsTest, AccessUpgradeIsTakenOnlyWhenCompleteAndForTheCaller) {
     s.st.access_word = 1;
     s.st.transfer_access = 0;
     s.st.time_limit = 60;
-    s.st.caller_lines[9] = "1";
-    s.st.caller_lines[10] = "0";
-    s.st.caller_lines[21] = "60";
-    s.st.caller_lines[8] = "stored";
+    s.st.caller_lines[UserLine::MessageLevel] = "1";
+    s.st.caller_lines[UserLine::TransferLevel] = "0";
+    s.st.caller_lines[UserLine::DailyTimeLimit] = "60";
+    s.st.caller_lines[UserLine::Password] = "stored";
     dir.write("UFUPGRAD.DAT", upgrade_for(c.name, c.lines));
     prompt();
     EXPECT_FALSE(dir.has("UFUPGRAD.DAT"));  // gone once read, whoever it names
     EXPECT_EQ(s.st.access_word, c.applied ? 1023 : 1);
     EXPECT_EQ(s.st.transfer_access, c.applied ? 7 : 0);
     EXPECT_EQ(s.st.time_limit, c.applied ? 90 : 60);
-    EXPECT_EQ(s.st.caller_lines[9], c.applied ? "1023" : "1");
-    EXPECT_EQ(s.st.caller_lines[21], c.applied ? "90" : "60");
-    EXPECT_EQ(s.st.caller_lines[8], "stored");  // no other line is applied
+    EXPECT_EQ(s.st.caller_lines[UserLine::MessageLevel], c.applied ? "1023" : "1");
+    EXPECT_EQ(s.st.caller_lines[UserLine::DailyTimeLimit], c.applied ? "90" : "60");
+    EXPECT_EQ(s.st.caller_lines[UserLine::Password], "stored");  // no other line is applied
   }
 }
 
@@ -248,8 +248,8 @@ TEST_F(NewsTest, AccessUpgradeIsTakenOnlyWhenCompleteAndForTheCaller) {
 // much: the minutes of a chat before it stay uncharged.
 TEST_F(NewsTest, AnAccessUpgradeKeepsTheChatMinutesCredited) {
   s.st.access_word = 1;
-  s.st.caller_lines[9] = "1";
-  s.st.caller_lines[21] = "60";
+  s.st.caller_lines[UserLine::MessageLevel] = "1";
+  s.st.caller_lines[UserLine::DailyTimeLimit] = "60";
   s.st.time_limit = 60;
   update_online_seconds(s);
   s.st.chat_start_seconds = s.st.online_seconds;

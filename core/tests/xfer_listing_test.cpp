@@ -182,8 +182,8 @@ TEST_F(XferListingTest, SearchFindsTextInEveryDescriptionLineAndMarksItInColour3
   const Text& out = console.output;
   EXPECT_NE(out.find("Search Download Directory - General Files"), Text::npos);
   EXPECT_EQ(out.find("A.ZIP"), Text::npos);
-  EXPECT_NE(out.find("by John " + colour(s, 3) + "Smith" + colour(s, 6)), Text::npos);
-  EXPECT_NE(out.find(colour(s, 3) + "smith" + colour(s, 6) + "ing guide"), Text::npos);
+  EXPECT_NE(out.find("by John " + bright_yellow(s) + "Smith" + bright_cyan(s)), Text::npos);
+  EXPECT_NE(out.find(bright_yellow(s) + "smith" + bright_cyan(s) + "ing guide"), Text::npos);
   // Counted once per record by each mode that is on.
   EXPECT_EQ(s.listed_count, 5);
 }

@@ -95,7 +95,7 @@ TEST_F(Answer, LocalLogOnStaysOffTheLine) {
   EXPECT_EQ(1, s.st.ansi_mode);
   EXPECT_EQ("2400\r\n", slurp("BAUD.DAT"));
   EXPECT_EQ("ATH1\r\n", caller_saw());  // the busy string and nothing else
-  EXPECT_EQ("Keyboard", s.st.caller_lines[7]);
+  EXPECT_EQ("Keyboard", s.st.caller_lines[UserLine::PhoneNumber]);
   EXPECT_FALSE(s.st.sysop_session);
 }
 
@@ -127,7 +127,7 @@ TEST_F(Answer, SysopKeyHandsOverWithTheSysopsRecord) {
   EXPECT_TRUE(answer("S").kept("SYSOP"));
   EXPECT_TRUE(s.st.sysop_session);
   EXPECT_EQ("Tarn Sysop", s.st.caller_name);
-  EXPECT_EQ("6", s.st.caller_lines[13]);  // one call more
+  EXPECT_EQ("6", s.st.caller_lines[UserLine::CallCount]);  // one call more
   EXPECT_EQ(32767, s.st.access_word);
   EXPECT_EQ(60, s.st.time_limit);
   EXPECT_EQ(0, s.st.minutes_before);

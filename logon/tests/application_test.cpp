@@ -65,11 +65,11 @@ TEST_F(Application, NewRecordAndHandOver) {
 
   EXPECT_EQ("Jane Doe", s.st.caller_name);
   EXPECT_EQ(3, s.st.caller_record_number);
-  EXPECT_EQ("1", s.st.caller_lines[13]);  // this first call
+  EXPECT_EQ("1", s.st.caller_lines[UserLine::CallCount]);  // this first call
   EXPECT_EQ(0, s.st.in_name_prompt);
   EXPECT_TRUE(has("SORTUF.FLG"));
   EXPECT_EQ("1", lines_of("STATUS.LOG").at(11));
-  EXPECT_EQ("", s.st.work_record[8]);
+  EXPECT_EQ("", s.st.work_record[UserLine::Password]);
   EXPECT_EQ(std::string::npos, upper_case_text(caller_saw()).find("TOPSECRET"));
   EXPECT_NE(std::string::npos, caller_saw().find("Password  : _________\r"));  // the summary masks it
 }
@@ -251,7 +251,7 @@ TEST_P(CallBack, Offer) {
   EXPECT_EQ(c.offered, caller_saw().find("[B] Use CALLBACK Verifier") != std::string::npos);
   // Either way the caller goes on fully logged on.
   EXPECT_EQ("Jane Doe", s.st.caller_name);
-  EXPECT_EQ("1", s.st.caller_lines[13]);
+  EXPECT_EQ("1", s.st.caller_lines[UserLine::CallCount]);
   EXPECT_EQ(60, s.st.time_limit);
   EXPECT_EQ(1, s.st.transfer_access);
 }

@@ -42,7 +42,7 @@ TEST_F(LogOn, TypeAheadLogsOnWithoutThePasswordPrompt) {
   EXPECT_TRUE(o.kept("MAIN.EXE"));
   EXPECT_EQ("John Smith", s.st.caller_name);
   EXPECT_EQ(2, s.st.caller_record_number);
-  EXPECT_EQ("6", s.st.caller_lines[13]);
+  EXPECT_EQ("6", s.st.caller_lines[UserLine::CallCount]);
   EXPECT_EQ(0, s.st.in_name_prompt);
   EXPECT_EQ(7, s.st.access_word);
   EXPECT_EQ(std::string::npos, caller_saw().find("System Password"));
@@ -50,7 +50,7 @@ TEST_F(LogOn, TypeAheadLogsOnWithoutThePasswordPrompt) {
   // No trace of the password is kept.
   for (const Text& t : {s.st.reply, s.st.scratch_text, s.st.work_text, tw.typed_password})
     EXPECT_EQ(std::string::npos, upper_case_text(t).find("SECRET")) << t;
-  EXPECT_TRUE(is_stored_password(s.st.caller_lines[8]));
+  EXPECT_TRUE(is_stored_password(s.st.caller_lines[UserLine::Password]));
 }
 
 TEST_F(LogOn, PasswordKeptInTheClearByAnOlderFile) {
@@ -60,7 +60,7 @@ TEST_F(LogOn, PasswordKeptInTheClearByAnOlderFile) {
   ASSERT_TRUE(build_record(r.lines, USER_RECORD_LENGTH, raw));
   ASSERT_EQ(0, open_user_file(s).write(2, raw));
   EXPECT_TRUE(log_on({"John Smith;SECRET\r"}).kept("MAIN.EXE"));
-  EXPECT_TRUE(is_stored_password(s.st.caller_lines[8]));  // never carried on in the clear
+  EXPECT_TRUE(is_stored_password(s.st.caller_lines[UserLine::Password]));  // never carried on in the clear
 }
 
 struct TriesCase {
@@ -151,7 +151,7 @@ TEST_P(MinutesToday, FromTheRecord) {
   const char* typed[] = {"", "John Smithson;other\r", "", "Guest User;guest\r", "", "Guess Jones;guess\r"};
   EXPECT_TRUE(log_on({typed[c.record]}).kept("MAIN.EXE"));
   EXPECT_EQ(c.minutes_before, s.st.minutes_before);
-  EXPECT_EQ(c.line18, s.st.caller_lines[18]);
+  EXPECT_EQ(c.line18, s.st.caller_lines[UserLine::DailyMinutesUsed]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, MinutesToday,

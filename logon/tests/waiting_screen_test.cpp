@@ -24,7 +24,7 @@ class WaitingScreen : public CallTest {
     modem_answer_command(s.st) = "ATA|";
     modem_escape_command(s.st) = "+++";
     line.status = MSR_DSR | MSR_CTS;  // nobody on line yet
-    s.st.caller_lines[7] = "Keyboard";
+    s.st.caller_lines[UserLine::PhoneNumber] = "Keyboard";
   }
   void figures(const std::vector<std::string>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) s.st.status_texts[i + 1] = lines[i];
@@ -226,7 +226,7 @@ TEST_F(WaitingScreen, RingDigitsAnswerAndStayForTheSpeed) {
   EXPECT_NE(std::string::npos, caller_saw().find("+++ATA\r"));
   EXPECT_NE(std::string::npos, sysop_saw().find("CALL ANSWERED"));
   EXPECT_EQ("0300", line_speed(s.st));  // the ring's 2, no connect digits after it
-  EXPECT_EQ("Remote", s.st.caller_lines[7]);
+  EXPECT_EQ("Remote", s.st.caller_lines[UserLine::PhoneNumber]);
 }
 
 }  // namespace

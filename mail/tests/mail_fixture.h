@@ -188,9 +188,9 @@ class MailBoard : public ::testing::Test {
   void log_on(const std::string& name, int record, int access) {
     s.st.caller_name = name;
     s.st.caller_record_number = record;
-    s.st.caller_lines[1] = name;
-    s.st.caller_lines[3] = "Dayton";
-    s.st.caller_lines[4] = "OH";
+    s.st.caller_lines[UserLine::UserName] = name;
+    s.st.caller_lines[UserLine::City] = "Dayton";
+    s.st.caller_lines[UserLine::State] = "OH";
     s.st.access_word = access;
     s.st.transfer_access = 0;
   }

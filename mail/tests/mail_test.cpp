@@ -38,7 +38,7 @@ TEST_F(Sending, LetterBytesArePlainWhateverTheColours) {
   EXPECT_EQ(s.st.today, "27 Dec 26");
   EXPECT_NE(out().find("Email sent."), std::string::npos);
   // The caller keeps the colours, and the editor buffer is empty again.
-  EXPECT_FALSE(s.st.colours[1].empty());
+  EXPECT_FALSE(colour(s.st, Colour::BrightRed).empty());
   EXPECT_EQ(s.st.editor_lines[1], "");
   EXPECT_EQ(s.mailbox_owner, 2);
   EXPECT_EQ(s.st.mail_recipient, "Mary Jones");

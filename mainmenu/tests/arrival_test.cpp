@@ -191,8 +191,8 @@ class BulletinTest : public ArrivalTest, public ::testing::WithParamInterface<Bu
 TEST_P(BulletinTest, DateRule) {
   const BulletinCase& c = GetParam();
   put("OB", c.bulletin);
-  s.st.caller_lines[12] = c.last_call;
-  s.st.caller_lines[13] = c.calls;
+  s.st.caller_lines[UserLine::LastCallDate] = c.last_call;
+  s.st.caller_lines[UserLine::CallCount] = c.calls;
   const Outcome o = run([&] { show_opening_bulletin_on_arrival(s); });
   EXPECT_EQ(o.kind, Outcome::Returned);
   EXPECT_EQ(saw().find(std::string(30, ' ') + "Opening Bulletin") != std::string::npos, c.shown) << saw();
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Rule, BulletinTest, ::testing::ValuesIn(kBulletins), Ca
 TEST_F(ArrivalTest, TheGuestAlwaysSeesTheBulletinWithItsOwnHeader) {
   be_guest();
   put("OB", dated("15 Mar 92") + "\r\nGuest news\r\n");
-  s.st.caller_lines[12] = "16 Mar 92";
+  s.st.caller_lines[UserLine::LastCallDate] = "16 Mar 92";
   run([&] { show_opening_bulletin_on_arrival(s); });
   EXPECT_NE(saw().find("\r\n\r\n" + std::string(26, ' ') + "Opening Bulletin"), std::string::npos);
   EXPECT_NE(saw().find("Guest news"), std::string::npos);

@@ -23,21 +23,21 @@ class PersonalStatsTest : public MainTest, public ::testing::WithParamInterface<
 
 TEST_P(PersonalStatsTest, RecordAfterTheForm) {
   const FormCase& c = GetParam();
-  ASSERT_EQ(s.st.caller_lines[23], "010170");
-  ASSERT_EQ(s.st.caller_lines[24], "Linux PC");
-  const Text old_line8 = s.st.caller_lines[8];
+  ASSERT_EQ(s.st.caller_lines[UserLine::ApplicationField23], "010170");
+  ASSERT_EQ(s.st.caller_lines[UserLine::ComputerType], "Linux PC");
+  const Text old_line8 = s.st.caller_lines[UserLine::Password];
   for (const char* a : c.answers) caller_types(a);
 
   EXPECT_EQ(run([&] { edit_personal_stats(s); }).kind, Outcome::Returned) << saw();
 
   const auto& L = s.st.caller_lines;
-  EXPECT_TRUE(password_matches(c.password, L[8]));
+  EXPECT_TRUE(password_matches(c.password, L[UserLine::Password]));
   if (std::string(c.password) == "SECRET") {
-    EXPECT_EQ(L[8], old_line8);
+    EXPECT_EQ(L[UserLine::Password], old_line8);
   }
-  EXPECT_TRUE(is_stored_password(L[8]));
-  EXPECT_EQ(L[23], c.line23);
-  EXPECT_EQ(L[24], c.line24);
+  EXPECT_TRUE(is_stored_password(L[UserLine::Password]));
+  EXPECT_EQ(L[UserLine::ApplicationField23], c.line23);
+  EXPECT_EQ(L[UserLine::ComputerType], c.line24);
   EXPECT_NE(saw().find(c.shows), std::string::npos) << saw();
   EXPECT_EQ(count_of(saw(), "Invalid command or not available."), c.invalid);
   // Nothing typed at the password prompt stays in the session state.
@@ -76,15 +76,15 @@ INSTANTIATE_TEST_SUITE_P(Roads, PersonalStatsTest, ::testing::ValuesIn(kForms), 
 
 TEST_F(MainTest, NewPasswordThatCannotBeStoredKeepsTheOldOne) {
   replace_password_maker([](const Text&) { return Text(); });
-  const Text old_line8 = s.st.caller_lines[8];
+  const Text old_line8 = s.st.caller_lines[UserLine::Password];
   answers({"Y", "newpass\r", "hello\r", "\r", "Y"});
   run([&] { edit_personal_stats(s); });
   replace_password_maker(nullptr);
-  EXPECT_EQ(s.st.caller_lines[8], old_line8);
-  EXPECT_TRUE(password_matches("SECRET", s.st.caller_lines[8]));
+  EXPECT_EQ(s.st.caller_lines[UserLine::Password], old_line8);
+  EXPECT_TRUE(password_matches("SECRET", s.st.caller_lines[UserLine::Password]));
   EXPECT_NE(saw().find("Your password could not be changed; the old one stays.\r\n"), std::string::npos) << saw();
   // The rest of the form goes on as usual.
-  EXPECT_EQ(s.st.caller_lines[23], "Hello");
+  EXPECT_EQ(s.st.caller_lines[UserLine::ApplicationField23], "Hello");
 }
 
 TEST_F(MainTest, FormShowsTheNameAndTheTypeList) {

@@ -65,11 +65,11 @@ TEST_F(StatsScreenTest, DayMinutesNeverPassTheDaySoFar) {
   const std::string screen = stats();
   EXPECT_NE(screen.find("Minutes    : 12 hrs 0 mins"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Useage (%) : 100%"), std::string::npos);
-  EXPECT_EQ(s.st.status_values[11], 720);
+  EXPECT_EQ(s.st.status_values[StatusLine::MinutesToday], 720);
 }
 
 TEST_F(StatsScreenTest, OddValuesOfTheRecord) {
-  s.st.caller_lines[3] = "Llanfairpwllgwyngyllgogerychwyrndrobwll";
+  s.st.caller_lines[UserLine::City] = "Llanfairpwllgwyngyllgogerychwyrndrobwll";
   s.st.access_word = RIGHT_NO_TIME_LIMIT;
   s.st.protocol = 7;  // no such protocol
   s.st.auto_pause = 0;

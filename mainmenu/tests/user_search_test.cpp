@@ -126,7 +126,7 @@ TEST_F(UserSearchTest, SearchMenuKeys) {
 
 TEST_F(UserSearchTest, ListingLine) {
   members({{"Ann Early", "Dayton"}, {"Bartholomew Quincyworth", "Kalamazoo Township Nw"}});
-  s.st.caller_lines[1] = "x";
+  s.st.caller_lines[UserLine::UserName] = "x";
   search({"A"});
   const std::string t = saw();
   EXPECT_NE(t.find("\r\n     User Name            City/State              Last Call  Posts  Reads\r\n     " +

@@ -202,16 +202,18 @@ TEST_F(WallTest, ViewDrawsEachLineAColourFromOneToEight) {
   for (auto at = t.find("x\r\n"); at != std::string::npos; at = t.find("x\r\n", at + 1))
     drawn.insert(t.substr(t.rfind('\n', at) + 1, at - t.rfind('\n', at) - 1));
   std::set<std::string> expected{""};  // colour 8 is empty
-  for (int k = 1; k <= 7; ++k) expected.insert(colour(s, k));
+  for (int k = 1; k <= 7; ++k) expected.insert(colour_at(s, k));
   EXPECT_EQ(drawn, expected);
 }
 
 TEST_F(WallTest, TitleLetterByLetter) {
   s.st.ansi_mode = 1;
   apply_ansi_setting(s);
-  const auto c = [&](int k) { return colour(s, k); };
-  EXPECT_EQ(graffiti_title(s), c(2) + "G" + c(1) + "r" + c(4) + "a" + c(7) + "F" + c(5) + "f" + c(3) + "i" + c(6) + "t" +
-                                   c(2) + "T" + c(3) + "i " + c(7) + "w" + c(5) + "a" + c(2) + "L" + c(6) + "l");
+  const Text green = bright_green(s), red = bright_red(s), blue = bright_blue(s), white = bright_white(s),
+             magenta = bright_magenta(s), yellow = bright_yellow(s), cyan = bright_cyan(s);
+  EXPECT_EQ(graffiti_title(s), green + "G" + red + "r" + blue + "a" + white + "F" + magenta + "f" + yellow + "i" + cyan +
+                                   "t" + green + "T" + yellow + "i " + white + "w" + magenta + "a" + green + "L" + cyan +
+                                   "l");
 }
 
 TEST_F(WallTest, SystemInformationScreen) {

@@ -8,7 +8,7 @@ class HeaderScan : public MessageBoard {
  protected:
   Outcome scan(const std::string& keys) {
     type(keys);
-    return run([this] { run_reading(s, m, scan_headers_reverse(s, m)); });
+    return run([this] { run_reading(s, m, scan_headers_reverse(s)); });
   }
   // The listed lines: those that begin with a number.
   std::vector<std::string> listed() const {

@@ -227,8 +227,8 @@ TEST_F(Menu, AccessTakenAwayDuringTheVisitRefusesTheBase) {
     SCOPED_TRACE(c.what);
     clear_screen_log();
     log_on("John Smith", RIGHT_NO_TIME_LIMIT | MESSAGE_BASE_BITS);
-    s.st.caller_lines[9] = plain_number(s.st.access_word);
-    s.st.caller_lines[10] = "1";
+    s.st.caller_lines[UserLine::MessageLevel] = plain_number(s.st.access_word);
+    s.st.caller_lines[UserLine::TransferLevel] = "1";
     s.st.current_base = 1;
     set_index({1});
     fill(1, 1, 1);

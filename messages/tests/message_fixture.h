@@ -83,11 +83,11 @@ class MessageBoard : public ::testing::Test {
   void log_on(const std::string& name, int access) {
     s.st.caller_name = name;
     s.st.caller_record_number = 1;
-    s.st.caller_lines[1] = name;
-    s.st.caller_lines[3] = "Dayton";
-    s.st.caller_lines[4] = "OH";
-    s.st.caller_lines[14] = "3";
-    s.st.caller_lines[15] = "10";
+    s.st.caller_lines[UserLine::UserName] = name;
+    s.st.caller_lines[UserLine::City] = "Dayton";
+    s.st.caller_lines[UserLine::State] = "OH";
+    s.st.caller_lines[UserLine::PostCount] = "3";
+    s.st.caller_lines[UserLine::ReadCount] = "10";
     s.st.access_word = access;
   }
 

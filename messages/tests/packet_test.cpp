@@ -91,7 +91,7 @@ TEST_F(Packet, CollectsEveryNewMessageBaseByBase) {
   // The open footer gets its line end in the packet.
   const std::string footer = "Mary Jones from Here, XX - Replies: \r\n";
   EXPECT_EQ(text.substr(text.size() - footer.size()), footer);
-  EXPECT_EQ(s.st.caller_lines[15], "18");
+  EXPECT_EQ(s.st.caller_lines[UserLine::ReadCount], "18");
   EXPECT_EQ(last_read(2), 5);
   EXPECT_EQ(last_read(7), 3);
   EXPECT_TRUE(shown("Do you wish to update your high message read:  (Y/n)? > "));
@@ -280,7 +280,7 @@ TEST_F(Packet, AFullDiskMakesNoPacketAndPutsThePointersBack) {
   EXPECT_FALSE(shown("ZIPping"));
   EXPECT_EQ(last_read(1), 1);
   EXPECT_EQ(last_read(2), 0);
-  EXPECT_EQ(s.st.caller_lines[15], "10") << "nothing counted as read";
+  EXPECT_EQ(s.st.caller_lines[UserLine::ReadCount], "10") << "nothing counted as read";
   EXPECT_FALSE(fs::exists(root / "WORK" / "TARNMSGS.TXT"));
   const std::string log = read(root / "ERROR.LOG");
   EXPECT_EQ(count_in(log, "Error - 61 at "), 1u) << log;

@@ -12,7 +12,7 @@ class Posting : public MessageBoard {
  protected:
   Outcome post(const std::string& keys) {
     type(keys);
-    return run([this] { post_message(s, m); });
+    return run([this] { post_message(s); });
   }
   // A reply to message `n` of the current base as the read prompt's R
   // starts it (the reader has left the sender and subject).
@@ -23,7 +23,7 @@ class Posting : public MessageBoard {
     s.st.mail_subject = subject;
     s.st.message_reply_mode = TRUE_FLAG;
     type(keys);
-    Outcome o = run([this] { write_reply_header(s, m); });
+    Outcome o = run([this] { post_reply(s); });
     s.st.message_reply_mode = FALSE_FLAG;
     return o;
   }
@@ -42,10 +42,10 @@ TEST_F(Posting, FirstPostOfABoardWithoutIndex) {
   EXPECT_TRUE(shown("Saving Message...  Message 1 saved."));
   EXPECT_TRUE(shown("Posts Remaining:  4"));
   EXPECT_EQ(s.st.posts_left[3], 4);
-  EXPECT_EQ(s.st.status_values[7], 1);
-  EXPECT_EQ(s.st.caller_lines[14], "4");
+  EXPECT_EQ(s.st.status_values[StatusLine::PostsToday], 1);
+  EXPECT_EQ(s.st.caller_lines[UserLine::PostCount], "4");
   EXPECT_EQ(s.st.editor_lines[1], "");
-  EXPECT_FALSE(s.st.colours[1].empty()) << "the caller keeps his colours";
+  EXPECT_FALSE(colour(s.st, Colour::BrightRed).empty()) << "the caller keeps his colours";
 }
 
 TEST_F(Posting, WritingTimeIsGivenBack) {
@@ -104,8 +104,8 @@ TEST_F(Posting, AbandonedPostsLeaveNothingBehind) {
     EXPECT_EQ(index()[0], 4);
     EXPECT_FALSE(has_msg(1, 5));
     EXPECT_EQ(s.st.posts_left[1], 5);
-    EXPECT_EQ(s.st.status_values[7], 0);
-    EXPECT_EQ(s.st.caller_lines[14], "3");
+    EXPECT_EQ(s.st.status_values[StatusLine::PostsToday], 0);
+    EXPECT_EQ(s.st.caller_lines[UserLine::PostCount], "3");
     EXPECT_EQ(s.st.time_limit, limit);
     EXPECT_EQ(shown("LINE EDITOR"), c.editor_ran);
     EXPECT_FALSE(shown("Saving"));
@@ -188,8 +188,8 @@ TEST_F(Posting, NoPostLimitKeepsThePostsLeftButCountsThePost) {
   EXPECT_TRUE(has_msg(1, 1));
   EXPECT_EQ(s.st.posts_left[1], 0);
   EXPECT_FALSE(shown("Posts Remaining"));
-  EXPECT_EQ(s.st.status_values[7], 1);
-  EXPECT_EQ(s.st.caller_lines[14], "4");
+  EXPECT_EQ(s.st.status_values[StatusLine::PostsToday], 1);
+  EXPECT_EQ(s.st.caller_lines[UserLine::PostCount], "4");
 }
 
 TEST_F(Posting, EachSaveDropsTheNumberThatLeftTheBase) {
@@ -236,7 +236,7 @@ TEST_F(Posting, MissingBaseDirectoryKeepsTheTextAndSpendsNoNumber) {
   EXPECT_NE(read(msg(1, 5)).find("\r\nNot lost\r\n"), std::string::npos) << "the number the failure did not spend";
   EXPECT_EQ(index()[0], 5);
   EXPECT_EQ(s.st.posts_left[1], 4);
-  EXPECT_EQ(s.st.status_values[7], 1);
+  EXPECT_EQ(s.st.status_values[StatusLine::PostsToday], 1);
 }
 
 TEST_F(Posting, AFailedWriteTakesItsNumberBack) {

@@ -11,7 +11,7 @@ class ReadPrompt : public MessageBoard {
     s.st.new_only = TRUE_FLAG;
     return reading(keys);
   }
-  int read_count() const { return std::stoi(s.st.caller_lines[15]); }
+  int read_count() const { return std::stoi(s.st.caller_lines[UserLine::ReadCount]); }
 };
 
 TEST_F(ReadPrompt, EnterIsNextAndCountsARead) {

@@ -48,7 +48,7 @@ TEST_F(Reading, MessageDisplay) {
   at(5, 120);
   use_colour();
   reading("A", ReadStep::LoopHead);
-  // Title, header, subject, body as stored, in colour 3 then 6.
+  // Title, header, subject, body as stored, in bright yellow then bright cyan.
   EXPECT_TRUE(shown("General Message # 5 of 120"));
   EXPECT_NE(console.output.find("\x1b[0;1;35;40mGeneral Message # 5 of 120\x1b[0;1;33;40m"), std::string::npos);
   EXPECT_TRUE(shown("\r\nTo  : John Smith\r\nFrom: Mary Jones\r\nSubj: Re: Lunch (Reference is 00003)\r\n"
@@ -161,7 +161,7 @@ TEST_F(Reading, MissingNumbersArePassedOverSilently) {
   EXPECT_TRUE(shown("General Message # 5 of 6"));
   EXPECT_EQ(count_shown("MESSAGE READ"), 2u);
   EXPECT_EQ(last_read(1), 6) << "raised over the missing numbers too";
-  EXPECT_EQ(s.st.status_values[8], 2) << "the day's reads count the messages read, not the numbers passed";
+  EXPECT_EQ(s.st.status_values[StatusLine::ReadsToday], 2) << "the day's reads count the messages read, not the numbers passed";
 }
 
 TEST_F(Reading, PersonalReadShowsOnlyWhatIsAddressedToTheCaller) {
@@ -176,8 +176,8 @@ TEST_F(Reading, PersonalReadShowsOnlyWhatIsAddressedToTheCaller) {
   EXPECT_FALSE(shown("Not yours"));
   EXPECT_TRUE(shown("Subj: Public"));
   EXPECT_TRUE(shown("Subj: Yours"));
-  EXPECT_EQ(s.st.caller_lines[15], "13") << "one passed over, two taken with N";
-  EXPECT_EQ(s.st.status_values[8], 2) << "once for every message shown";
+  EXPECT_EQ(s.st.caller_lines[UserLine::ReadCount], "13") << "one passed over, two taken with N";
+  EXPECT_EQ(s.st.status_values[StatusLine::ReadsToday], 2) << "once for every message shown";
   EXPECT_TRUE(shown("That's all!"));
 }
 

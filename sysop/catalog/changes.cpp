@@ -78,8 +78,8 @@ Entry enter_transfer_fields(Session& s, bool edit) {
   auto& st = s.st;
   for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) {
     for (;;) {
-      if (k >= 6) print_line(s, colour(s, edit ? 6 : 3) + ruler(k));
-      print_text(s, colour(s, edit ? 3 : 2) + st.transfer_field_labels[at(k)]);
+      if (k >= 6) print_line(s, colour(s, edit ? Colour::BrightCyan : Colour::BrightYellow) + ruler(k));
+      print_text(s, colour(s, edit ? Colour::BrightYellow : Colour::BrightGreen) + st.transfer_field_labels[at(k)]);
       // Line 1 is the file name.
       LineOptions input{.max = st.transfer_field_max[at(k)],
                         .capitalise = k <= 5,
@@ -104,7 +104,7 @@ Entry enter_transfer_fields(Session& s, bool edit) {
       if (reply == CTRL_C) return Entry::Complete;
       const int minimum = st.transfer_field_min[at(k)];
       if (static_cast<int>(reply.size()) < minimum) {
-        print_line(s, colour(s, 1) + st.too_short_text + st.too_short_tail + number_as_printed(minimum) + ")");
+        print_line(s, bright_red(s) + st.too_short_text + st.too_short_tail + number_as_printed(minimum) + ")");
         continue;
       }
       line(s, k) = reply;
@@ -117,7 +117,7 @@ Entry enter_transfer_fields(Session& s, bool edit) {
 void show_current_lines(Session& s) {
   print_line(s, s.st.crlf);
   for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) {
-    print_line(s, colour(s, 2) + s.st.transfer_field_labels[at(k)] + colour(s, 7) + screen_safe_text(line(s, k)));
+    print_line(s, bright_green(s) + s.st.transfer_field_labels[at(k)] + bright_white(s) + screen_safe_text(line(s, k)));
   }
 }
 
@@ -137,7 +137,7 @@ Text credited_total(const Text& before, const Text& bytes) {
 
 void find_free_transfer_record(Session& s) {
   files::RecordFile f = open_xfer_file(s);
-  print_text(s, s.st.crlf + colour(s, 4) + "Searching for an empty file... ");
+  print_text(s, s.st.crlf + bright_blue(s) + "Searching for an empty file... ");
   s.st.loop_index = static_cast<int>(first_free_record(f));
 }
 
@@ -146,12 +146,12 @@ void add_transfer_record(Session& s) {
   const CurrentRecord before(s);
   for (;;) {
     if (st.current_section == 0) {
-      print_line(s, st.crlf + colour(s, 2) + "Set xfer section 1st.");
+      print_line(s, st.crlf + bright_green(s) + "Set xfer section 1st.");
       choose_transfer_section(s);
     }
     find_free_transfer_record(s);
     line(s, 1).clear();
-    print_line(s, st.crlf_twice + colour(s, 6) + "Add File - " + section_title(s, st.current_section) +
+    print_line(s, st.crlf_twice + bright_cyan(s) + "Add File - " + section_title(s, st.current_section) +
                       " Section - Xferfile #" + number_as_printed(st.loop_index) + st.crlf);
     if (enter_transfer_fields(s, false) == Entry::Abandoned) {
       before.put_back(s);
@@ -163,7 +163,7 @@ void add_transfer_record(Session& s) {
       before.put_back(s);
       return;
     }
-    print_text(s, st.crlf + colour(s, 5) + "Adding " + screen_safe_text(line(s, 1)) + " to xferfiles... ");
+    print_text(s, st.crlf + bright_magenta(s) + "Adding " + screen_safe_text(line(s, 1)) + " to xferfiles... ");
     if (!save_current_record(s)) return;
     print_line(s, "");
     rebuild_section_listing(s);
@@ -173,7 +173,7 @@ void add_transfer_record(Session& s) {
 
 bool refuse_hidden_upload(Session& s) {
   if (!private_upload_hidden(s, current_transfer_record(s))) return false;
-  print_line(s, s.st.crlf + colour(s, 1) + "Sorry, that is a Private Upload!");
+  print_line(s, s.st.crlf + bright_red(s) + "Sorry, that is a Private Upload!");
   return true;
 }
 
@@ -190,12 +190,12 @@ void edit_transfer_record(Session& s) {
     const Text old_description = line(s, 6);
     Entry entry = Entry::Complete;
     if (upload_mark(old_description) == UploadMark::UPLOAD_HELD &&
-        ask_yes_no(s, st.crlf + colour(s, 2) + "Remove Private Flag and Credit User's UL Bytes?" + st.yes_no_suffix,
+        ask_yes_no(s, st.crlf + bright_green(s) + "Remove Private Flag and Credit User's UL Bytes?" + st.yes_no_suffix,
                    true)) {
       line(s, 6) = old_description.substr(1);
       release = true;
     } else {
-      print_line(s, st.crlf + colour(s, 6) + "Edit Xferfile #" + number_as_printed(st.loop_index) +
+      print_line(s, st.crlf + bright_cyan(s) + "Edit Xferfile #" + number_as_printed(st.loop_index) +
                         " - ENTER leaves the field " + "unchanged. Ctrl-C will EXIT." + st.crlf);
       entry = enter_transfer_fields(s, true);
       if (entry == Entry::Abandoned) {
@@ -213,7 +213,7 @@ void edit_transfer_record(Session& s) {
       before.put_back(s);
       return;
     }
-    print_line(s, st.crlf + colour(s, 4) + "Resaving " + screen_safe_text(line(s, 1)) + "'s edited xferfile... ");
+    print_line(s, st.crlf + bright_blue(s) + "Resaving " + screen_safe_text(line(s, 1)) + "'s edited xferfile... ");
     if (!save_current_record(s)) return;
     print_line(s, "");
     if (release && !release_held_upload(s)) return;
@@ -226,7 +226,7 @@ bool release_held_upload(Session& s) {
   auto& st = s.st;
   const Text uploader = line(s, 4);
   const Text bytes = line(s, 2);
-  print_line(s, colour(s, 5) + "Updating " + screen_safe_text(uploader) + "'s UL Bytes...");
+  print_line(s, bright_magenta(s) + "Updating " + screen_safe_text(uploader) + "'s UL Bytes...");
   // The key lookup leaves its result in the editor's own counter.
   const int current = st.loop_index;
   st.lookup_name = uploader;
@@ -243,17 +243,17 @@ bool release_held_upload(Session& s) {
   // The key finds names by their beginning, and a stale key may point at
   // another user: only the uploader's own record is credited.
   if (number <= 0 || !users.is_open() || !same_user_name(user.line(1), uploader)) {
-    print_line(s, st.crlf + colour(s, 1) + screen_safe_text(uploader) + " not in userfile.");
+    print_line(s, st.crlf + bright_red(s) + screen_safe_text(uploader) + " not in userfile.");
     return false;
   }
   for (int k = 1; k <= 27; ++k) st.work_record[at(k)] = user.line(k);
   for (int k = 28; k <= USER_RECORD_LINES; ++k) st.work_record_tail[at(k - 27)] = user.line(k);
   const Text before = user.line(16);
   const Text after = credited_total(before, bytes);
-  print_line(s, st.crlf + colour(s, 3) + "UL Bytes After Update  = " + after);
-  print_line(s, colour(s, 2) + "UL Bytes Before Update = " + before);
+  print_line(s, st.crlf + bright_yellow(s) + "UL Bytes After Update  = " + after);
+  print_line(s, bright_green(s) + "UL Bytes Before Update = " + before);
   user.line(16) = after;
-  st.work_record[16] = after;
+  st.work_record[UserLine::UploadBytes] = after;
   // The re-sort flag before the record, as every writer of user records
   // makes it.
   int error = create_sort_flag(s);
@@ -265,7 +265,7 @@ bool release_held_upload(Session& s) {
   // The caller's own record is written back at log-off from the copy in
   // the state: it must carry the credit too.
   if (number == st.caller_record_number && same_user_name(st.caller_name, user.line(1))) {
-    st.caller_lines[16] = after;
+    st.caller_lines[UserLine::UploadBytes] = after;
   }
   return true;
 }
@@ -273,13 +273,13 @@ bool release_held_upload(Session& s) {
 void delete_transfer_record(Session& s) {
   auto& st = s.st;
   if (!has_current_record(s)) {
-    print_line(s, st.crlf + colour(s, 16) + "Find & display xferfile first.");
+    print_line(s, st.crlf + normal_cyan(s) + "Find & display xferfile first.");
     return;
   }
   if (refuse_hidden_upload(s)) return;
   const Text name = line(s, 1);
-  if (!ask_yes_no(s, st.crlf + colour(s, 2) + "Delete " + screen_safe_text(name) + "'s Xferfile" + st.yes_no_suffix, true)) return;
-  print_text(s, st.crlf + colour(s, 1) + "Deleting Xferfile #" + number_as_printed(st.loop_index));
+  if (!ask_yes_no(s, st.crlf + bright_green(s) + "Delete " + screen_safe_text(name) + "'s Xferfile" + st.yes_no_suffix, true)) return;
+  print_text(s, st.crlf + bright_red(s) + "Deleting Xferfile #" + number_as_printed(st.loop_index));
   {
     files::RecordFile f = open_xfer_file(s);
     if (!f.is_open()) return;
@@ -294,7 +294,7 @@ void delete_transfer_record(Session& s) {
   // The deleted record is nothing to edit or move any more, and neither is
   // the listing's own record that a rebuild leaves current.
   clear_current_record(s);
-  if (!ask_yes_no(s, st.crlf_twice + colour(s, 3) + "Delete " + screen_safe_text(name) + "'s diskfile" + st.yes_no_suffix, true)) return;
+  if (!ask_yes_no(s, st.crlf_twice + bright_yellow(s) + "Delete " + screen_safe_text(name) + "'s diskfile" + st.yes_no_suffix, true)) return;
   const std::string path = section_file(s, st.current_section, name);
   if (!path.empty()) {
     const int error = files::remove_file(path);

@@ -27,10 +27,10 @@ void show_section_menu(Session& s) {
   print_line(s, "");
   for (int sec = 1; sec <= st.section_count; ++sec) {
     if (!transfer_section_open(s, sec)) continue;
-    print_line(s, colour(s, 7) + "[" + st.access_letters.substr(at(sec - 1), 1) + "] " + colour(s, 5) +
+    print_line(s, bright_white(s) + "[" + st.access_letters.substr(at(sec - 1), 1) + "] " + bright_magenta(s) +
                       section_title(s, sec));
   }
-  print_line(s, colour(s, 7) + "[" + colour(s, 3) + "X" + colour(s, 7) + "]" + colour(s, 3) + " Exit to Sysop Menu");
+  print_line(s, bright_white(s) + "[" + bright_yellow(s) + "X" + bright_white(s) + "]" + bright_yellow(s) + " Exit to Sysop Menu");
 }
 
 void step_record(Session& s, int by) {
@@ -123,24 +123,24 @@ void show_transfer_record(Session& s) {
   } else if (st.loop_index > count) {
     st.loop_index = 1;
   }
-  print_text(s, colour(s, 6) + section_title(s, st.current_section) + " Section");
+  print_text(s, bright_cyan(s) + section_title(s, st.current_section) + " Section");
   print_line(s, " - Xferfile #" + number_as_printed(st.loop_index) + st.crlf);
   if (st.loop_index > count) {
     // Nothing stands at this number: no lines of an earlier record may
     // stay to be edited or deleted here.
     for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) st.transfer_lines[at(k)].clear();
-    print_line(s, colour(s, 1) + not_found_text(st));
+    print_line(s, bright_red(s) + not_found_text(st));
     return;
   }
   TransferRecord rec;
   read_transfer_record(f, st.loop_index, rec);
   for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) st.transfer_lines[at(k)] = rec.line(k);
   if (private_upload_hidden(s, rec)) {
-    print_line(s, colour(s, 1) + "Sorry, that is a Private Upload!");
+    print_line(s, bright_red(s) + "Sorry, that is a Private Upload!");
     return;
   }
   for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) {
-    print_line(s, colour(s, 2) + st.transfer_field_labels[at(k)] + colour(s, 7) + screen_safe_text(rec.line(k)));
+    print_line(s, bright_green(s) + st.transfer_field_labels[at(k)] + bright_white(s) + screen_safe_text(rec.line(k)));
   }
 }
 
@@ -152,7 +152,7 @@ void choose_transfer_section(Session& s) {
   for (;;) {
     if (menu) show_section_menu(s);
     menu = true;
-    print_text(s, st.crlf + colour(s, 2) + "Select Xfer Section " + colour(s, 6) + prompt_tail(st) + " ");
+    print_text(s, st.crlf + bright_green(s) + "Select Xfer Section " + bright_cyan(s) + prompt_tail(st) + " ");
     read_menu_key(s);
     const Text key = st.reply;
     if (key.empty() || key == "?") continue;
@@ -207,7 +207,7 @@ bool save_transfer_record(Session& s, files::RecordFile& f, std::int64_t n, cons
   if (error == ERR_RECORD_OVERFLOW) {
     // The configured field lengths let the lines outgrow a record: keep
     // the record on disk as it was rather than cut the lines.
-    print_line(s, s.st.crlf + colour(s, 1) + "Record too long for XFERFILE.DAT - not saved.");
+    print_line(s, s.st.crlf + bright_red(s) + "Record too long for XFERFILE.DAT - not saved.");
     return false;
   }
   handle_system_error(s, error);

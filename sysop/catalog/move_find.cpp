@@ -24,14 +24,14 @@ int ask_target_section(Session& s) {
   for (;;) {
     print_line(s, st.crlf);
     for (int sec = 1; sec <= st.section_count; ++sec) {
-      print_line(s, colour(s, 3) + "[" + letter_of(sec) + "]" + " " + section_title(s, sec));
+      print_line(s, bright_yellow(s) + "[" + letter_of(sec) + "]" + " " + section_title(s, sec));
     }
-    print_text(s, st.crlf + colour(s, 2) + "Move to which section " + colour(s, 6) + prompt_tail(st) + " ");
+    print_text(s, st.crlf + bright_green(s) + "Move to which section " + bright_cyan(s) + prompt_tail(st) + " ");
     read_menu_key(s);
     if (st.reply.empty()) return 0;
     const int target = static_cast<unsigned char>(st.reply[0]) - 64;
     if (target >= 1 && target <= st.section_count) return target;
-    print_line(s, colour(s, 2));
+    print_line(s, bright_green(s));
   }
 }
 
@@ -79,7 +79,7 @@ bool name_taken_in(Session& s, int section, const Text& name) {
 void move_transfer_record(Session& s) {
   auto& st = s.st;
   if (!has_current_record(s)) {
-    print_line(s, st.crlf + colour(s, 16) + "Find & display xferfile first.");
+    print_line(s, st.crlf + normal_cyan(s) + "Find & display xferfile first.");
     return;
   }
   if (refuse_hidden_upload(s)) return;
@@ -89,11 +89,11 @@ void move_transfer_record(Session& s) {
   const int from_record = st.loop_index;
   const TransferRecord rec = current_transfer_record(s);
   if (target == source || name_taken_in(s, target, rec.line(1))) {
-    print_line(s, st.crlf + colour(s, 1) + screen_safe_text(rec.line(1)) + " is already in the " + section_title(s, target) +
+    print_line(s, st.crlf + bright_red(s) + screen_safe_text(rec.line(1)) + " is already in the " + section_title(s, target) +
                       " section - nothing moved.");
     return;
   }
-  if (!ask_yes_no(s, st.crlf + colour(s, 3) + "Move from " + section_title(s, source) + " to " +
+  if (!ask_yes_no(s, st.crlf + bright_yellow(s) + "Move from " + section_title(s, source) + " to " +
                         section_title(s, target) + " section" + st.yes_no_suffix, true)) {
     return;
   }
@@ -114,7 +114,7 @@ void move_transfer_record(Session& s) {
     if (!out.is_open() || !save_transfer_record(s, out, from_record, blank)) return;
   }
   move_disk_file(s, section_file(s, source, rec.line(1)), section_file(s, target, rec.line(1)));
-  print_line(s, st.crlf + colour(s, 2) + "All done!" + st.crlf);
+  print_line(s, st.crlf + bright_green(s) + "All done!" + st.crlf);
 
   rebuild_section_listing(s);
   st.current_section = target;
@@ -125,10 +125,10 @@ void move_transfer_record(Session& s) {
 
 void find_transfer_record(Session& s) {
   auto& st = s.st;
-  print_text(s, st.crlf + "Find & Display Xferfile" + st.crlf_twice + colour(s, 2) + "Enter Filename: ");
+  print_text(s, st.crlf + "Find & Display Xferfile" + st.crlf_twice + bright_green(s) + "Enter Filename: ");
   const Text sought = upper_case_text(ask_line(s, {.mode = INPUT_FILE_NAME}));
   if (sought.empty() || sought == "\x03") return;
-  print_text(s, st.crlf + colour(s, 6) + "Searching...");
+  print_text(s, st.crlf + bright_cyan(s) + "Searching...");
   // The file of that very name, else the first whose name begins with
   // the text: FILE.C is found though FILE.COM comes first.
   std::int64_t found = 0;
@@ -146,7 +146,7 @@ void find_transfer_record(Session& s) {
     if (whole != 0) found = whole;
   }
   if (found == 0) {
-    print_line(s, colour(s, 1) + not_found_text(st));
+    print_line(s, bright_red(s) + not_found_text(st));
     return;
   }
   st.loop_index = static_cast<int>(found);

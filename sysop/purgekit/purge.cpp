@@ -55,7 +55,7 @@ void go_to(Session& s, const Text& program, int entry = -1) {
 void show_purge_menu(Session& s) {
   const Text& nl = s.st.crlf;
   clear_screen(s);
-  print_line(s, nl + colour(s, 6) + "[A] Message Area" + nl + "[D] Mass Delete User Files");
+  print_line(s, nl + bright_cyan(s) + "[A] Message Area" + nl + "[D] Mass Delete User Files");
   print_line(s, "[G] Goodbye" + nl + "[M] Main Menu" + nl + "[S] Sysop Menu");
   print_line(s, "[X] Xfer Menu" + nl + "[*] Auto Pause Toggle");
 }
@@ -73,7 +73,7 @@ bool ask_date_criterion(Session& s, UserCriterion& c) {
   for (;;) {
     if (!ask_search_date(s, c.date)) return false;
     print_text(s,
-               st.crlf + colour(s, 3) + "(B)efore, (A)fter, or (T)his date? " + colour(s, 6) + prompt_tail(st) + " ");
+               st.crlf + bright_yellow(s) + "(B)efore, (A)fter, or (T)his date? " + bright_cyan(s) + prompt_tail(st) + " ");
     read_menu_key(s);
     if (take_date_mode(s, c)) return true;
   }
@@ -93,7 +93,7 @@ Step ask_criterion(Session& s, Purge& p) {
   auto& st = s.st;
   p = Purge{};
   UserCriterion& c = p.criterion;
-  print_line(s, st.crlf + colour(s, 6) + "[D]ate" + st.crlf + "[M]essage Level" + st.crlf + "[X]fer Level" + st.crlf +
+  print_line(s, st.crlf + bright_cyan(s) + "[D]ate" + st.crlf + "[M]essage Level" + st.crlf + "[X]fer Level" + st.crlf +
                     "[N]ame, Address, or City" + st.crlf + "[Q]uit To Sysop Menu " + st.crlf);
   ask_search_criterion(s);
   const Text key = st.reply;
@@ -122,7 +122,7 @@ Step ask_criterion(Session& s, Purge& p) {
   read_yes_no_abort(s);
   if (st.answer_yes) {
     p.confirm_each = true;
-    print_line(s, st.crlf + colour(s, 3) + guest_name(st) + "'s Userfile will NOT be deleted");
+    print_line(s, st.crlf + bright_yellow(s) + guest_name(st) + "'s Userfile will NOT be deleted");
   } else if (!st.answer_no) {
     return Step::Leave;
   }
@@ -133,9 +133,9 @@ Step ask_criterion(Session& s, Purge& p) {
 
 void show_match(Session& s, const UserRecord& rec) {
   auto& st = s.st;
-  print_line(s, st.crlf + colour(s, 7) + "Userfile #" + plain_number(st.scan_record_number) + st.crlf);
+  print_line(s, st.crlf + bright_white(s) + "Userfile #" + plain_number(st.scan_record_number) + st.crlf);
   for (int k = 1; k <= kListedLines; ++k) {
-    const Text shown = colour(s, 3) + st.user_field_labels[at(k)] + colour(s, 6);
+    const Text shown = bright_yellow(s) + st.user_field_labels[at(k)] + bright_cyan(s);
     if (k == 8) {
       // The password's line, label and all, is for the local screen.
       local_write(s, shown + password_on_screen(rec.line(k)) + LOCAL_LINE_END);
@@ -148,7 +148,7 @@ void show_match(Session& s, const UserRecord& rec) {
 bool deletion_confirmed(Session& s, const UserRecord& rec) {
   auto& st = s.st;
   for (;;) {
-    print_text(s, st.crlf + colour(s, 2) + "[D]elete, [N]ext? " + colour(s, 6) + prompt_tail(st) + " ");
+    print_text(s, st.crlf + bright_green(s) + "[D]elete, [N]ext? " + bright_cyan(s) + prompt_tail(st) + " ");
     flush_type_ahead(s);
     read_menu_key(s);
     if (st.reply == "N") return false;
@@ -178,7 +178,7 @@ bool chosen_for_deletion(Session& s, const Purge& p, const UserRecord& rec) {
   if (holds_no_user(rec) || criterion_matches(s, p.criterion, rec) == 0) return false;
   show_match(s, rec);
   if (kept_whatever_matches(s, st.scan_record_number, rec)) {
-    print_line(s, st.crlf + colour(s, 1) + screen_safe_text(rec.line(1)) + "'s Userfile NOT deleted");
+    print_line(s, st.crlf + bright_red(s) + screen_safe_text(rec.line(1)) + "'s Userfile NOT deleted");
     return false;
   }
   if (p.confirm_each && !deletion_confirmed(s, rec)) return false;
@@ -212,7 +212,7 @@ bool install_new_user_file(Session& s, const Purge& p) {
   if (error == 0 && !p.deleted.empty()) error = create_sort_flag(s);
   if (error == 0) error = files::replace_file(fresh, users);
   if (error != 0) {
-    print_line(s, s.st.crlf + colour(s, 1) + "USERFILE.DAT could not be replaced; the new userfile is UF2.DAT.");
+    print_line(s, s.st.crlf + bright_red(s) + "USERFILE.DAT could not be replaced; the new userfile is UF2.DAT.");
     return false;
   }
   watch("USERFILE.DAT replaced");
@@ -279,7 +279,7 @@ bool copy_user_file(Session& s, Purge& p) {
     }
     if (error == 0 && n == count) error = write_kept();
     if (!user_record_written(s, error, n)) {
-      print_line(s, colour(s, 1) + "USERFILE.DAT is left as it was.");
+      print_line(s, bright_red(s) + "USERFILE.DAT is left as it was.");
       return false;
     }
     if (!deleting) continue;

@@ -40,7 +40,7 @@ void add_user(Session& s) {
     find_free_user_record(s);
     const int r = st.loop_index;
     if (r < 1) return;
-    st.work_record[1].clear();
+    st.work_record[UserLine::UserName].clear();
     print_line(s, st.crlf + st.crlf + "Adding user #" + number_as_printed(r) + st.crlf);
     if (!ask_user_fields(s, FieldForm::Adding)) return;
     print_text(s, st.correct_prompt);
@@ -49,7 +49,7 @@ void add_user(Session& s) {
     if (st.answer_no) continue;
     if (!st.answer_yes) return;
 
-    print_text(s, st.crlf + "Adding " + screen_safe_text(st.work_record[1]) + " to userfiles... ");
+    print_text(s, st.crlf + "Adding " + screen_safe_text(st.work_record[UserLine::UserName]) + " to userfiles... ");
     UserRecord rec;
     for (int k = 1; k <= USER_RECORD_LINES; ++k)
       rec.line(k) = k <= kAskedLines ? st.work_record[static_cast<std::size_t>(k)] : Text("0");
@@ -72,7 +72,7 @@ void add_user(Session& s) {
 void delete_user(Session& s) {
   auto& st = s.st;
   if (!load_current_record(s)) return;
-  print_text(s, st.crlf + "Delete " + screen_safe_text(st.work_record[1]) + "'s Userfile" + st.yes_no_suffix);
+  print_text(s, st.crlf + "Delete " + screen_safe_text(st.work_record[UserLine::UserName]) + "'s Userfile" + st.yes_no_suffix);
   st.default_yes = TRUE_FLAG;
   read_yes_no_abort(s);
   if (!st.answer_yes) return;

@@ -75,7 +75,7 @@ void calculate_message_level(Session& s, Text& answer) {
     if (granted(s, st.right_names[at(i - kBases)], holds_bit(s, present, i))) level += st.access_bits[at(i)];
   }
   answer = plain_number(level);
-  print_line(s, st.user_field_labels[9] + answer);
+  print_line(s, st.user_field_labels[UserLine::MessageLevel] + answer);
 }
 
 void calculate_transfer_level(Session& s, Text& answer) {
@@ -88,7 +88,7 @@ void calculate_transfer_level(Session& s, Text& answer) {
       level += st.access_bits[at(sec)];
   }
   answer = plain_number(level);
-  print_line(s, st.user_field_labels[10] + answer);
+  print_line(s, st.user_field_labels[UserLine::TransferLevel] + answer);
 }
 
 void list_message_level(Session& s) {

@@ -22,7 +22,7 @@ constexpr int kUpgradeLines = 27;
 void offer_access_change(Session& s) {
   auto& st = s.st;
   if (online_update_switch(st) == "NO") return;
-  print_text(s, st.crlf + colour(s, 1) + "Want to change user's access now? " + st.no_yes_suffix);
+  print_text(s, st.crlf + bright_red(s) + "Want to change user's access now? " + st.no_yes_suffix);
   st.default_yes = FALSE_FLAG;
   read_yes_no_abort(s);
   if (!st.answer_yes) return;
@@ -49,9 +49,9 @@ void edit_user_record(Session& s) {
     if (st.answer_yes) break;
     if (!st.answer_no) return;  // Abort
   }
-  print_text(s, st.crlf + "Resaving " + screen_safe_text(st.work_record[1]) + "'s edited userfile... ");
+  print_text(s, st.crlf + "Resaving " + screen_safe_text(st.work_record[UserLine::UserName]) + "'s edited userfile... ");
   // A password still kept in the clear leaves the work copy too.
-  st.work_record[8] = stored_password_line(st.work_record[8]);
+  st.work_record[UserLine::Password] = stored_password_line(st.work_record[UserLine::Password]);
   // The re-sort flag first: a key file that still holds the old name never
   // outlives a kill between the two.
   int error = create_sort_flag(s);

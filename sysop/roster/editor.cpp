@@ -30,11 +30,11 @@ Text padded(Text t, std::size_t width) {
 
 // The lines were typed by callers: they reach the sysop's screen filtered.
 Text cell(const Session& s, const UserRecord& rec, int k) {
-  return colour(s, 3) + s.st.user_field_labels[at(k)] + colour(s, 6) + screen_safe_text(rec.line(k));
+  return bright_yellow(s) + s.st.user_field_labels[at(k)] + bright_cyan(s) + screen_safe_text(rec.line(k));
 }
 
 Text left_cell(const Session& s, const UserRecord& rec, int k) {
-  return colour(s, 3) + s.st.user_field_labels[at(k)] + colour(s, 6) +
+  return bright_yellow(s) + s.st.user_field_labels[at(k)] + bright_cyan(s) +
          padded(screen_safe_text(rec.line(k)), kCellWidth);
 }
 
@@ -109,8 +109,8 @@ void show_user_record(Session& s, bool showing_match) {
       st.scan_record_number = 1;
     }
     if (st.scan_record_number > count) {
-      print_line(s, colour(s, 1) + not_found_text(st));
-      st.work_record[1].clear();
+      print_line(s, bright_red(s) + not_found_text(st));
+      st.work_record[UserLine::UserName].clear();
       return;
     }
     UserRecord rec;
@@ -119,12 +119,13 @@ void show_user_record(Session& s, bool showing_match) {
   }
   const UserRecord rec = work_copy(s);
   print_line(s, "Userfile #" + plain_number(st.scan_record_number) + st.crlf);
-  print_line(s, colour(s, 2) + "System Stats: " + Text(23, ' ') + "Personal Info:");
+  print_line(s, bright_green(s) + "System Stats: " + Text(23, ' ') + "Personal Info:");
   Text rule;
   for (int i = 0; i < 75; ++i) rule += st.rule_char;
-  print_line(s, colour(s, 4) + rule);
+  print_line(s, bright_blue(s) + rule);
   // Row 1 carries the password's label; its value is for the local screen.
-  print_password_locally(s, left_cell(s, rec, 1) + colour(s, 3) + st.user_field_labels[8] + colour(s, 6), rec.line(8));
+  print_password_locally(s, left_cell(s, rec, 1) + bright_yellow(s) + st.user_field_labels[UserLine::Password] + bright_cyan(s),
+                         rec.line(8));
   constexpr int kPairs[][2] = {{9, 2}, {10, 3}, {11, 4}, {12, 5}, {13, 6}, {14, 7}, {15, 23}, {16, 24}};
   for (const auto& row : kPairs) print_line(s, left_cell(s, rec, row[0]) + cell(s, rec, row[1]));
   for (int k = 17; k <= 22; ++k) print_line(s, left_cell(s, rec, k));

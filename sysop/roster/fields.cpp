@@ -30,8 +30,8 @@ Text offered_value(Session& s, int k, FieldForm form) {
   auto& line = st.work_record;
   if (form == FieldForm::Editing) {
     if (k == kPasswordLine) return "";
-    if (k == 11 && text_value(line[9]) > 16382) line[11] = "N/A";
-    if (k == 23 && (line[23] == "0" || line[23].empty())) return "1";
+    if (k == 11 && text_value(line[UserLine::MessageLevel]) > 16382) line[UserLine::DownloadRatio] = "N/A";
+    if (k == 23 && (line[UserLine::ApplicationField23] == "0" || line[UserLine::ApplicationField23].empty())) return "1";
     return line[at(k)];
   }
   switch (k) {
@@ -52,7 +52,7 @@ Text offered_value(Session& s, int k, FieldForm form) {
 
 void ask_field(Session& s, int k, FieldForm form, const Text& offered) {
   auto& st = s.st;
-  print_text(s, colour(s, form == FieldForm::Adding ? 1 : 3) + st.user_field_labels[at(k)]);
+  print_text(s, colour(s, form == FieldForm::Adding ? Colour::BrightRed : Colour::BrightYellow) + st.user_field_labels[at(k)]);
   LineOptions input = user_line_input(st, k);
   // Edited, lines 9 and 10 (the access words) take the name set too.
   if (form == FieldForm::Editing && (k == 9 || k == 10)) input.refused = REFUSE_NONE;
@@ -107,14 +107,14 @@ Answer take_answer(Session& s, int k, FieldForm form) {
   // an edit may keep the record's own name.
   const bool own_name = !adding && same_user_name(answer, st.work_record[at(k)]);
   if (k == 1 && !own_name && name_is_taken(s, answer)) {
-    print_line(s, s.st.crlf + colour(s, 1) + answer + " is already in the userfile.");
+    print_line(s, s.st.crlf + bright_red(s) + answer + " is already in the userfile.");
     return Answer::Again;
   }
   if (k == kPasswordLine) {
     Text stored = make_stored_password(answer);
     // A blank line 8 matches nothing: the user would be locked out.
     if (stored.empty()) {
-      print_line(s, st.crlf + colour(s, 1) + "The password could not be stored; " +
+      print_line(s, st.crlf + bright_red(s) + "The password could not be stored; " +
                         (adding ? "enter it again." : "the old one stays."));
       return adding ? Answer::Again : Answer::Next;
     }

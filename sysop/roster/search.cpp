@@ -20,7 +20,7 @@ enum class AtMatch { Next, Edit, Delete, Abort };
 
 void show_criteria(Session& s) {
   const Text& nl = s.st.crlf;
-  print_line(s, nl + colour(s, 6) + "[L] Last Called Date" + nl + "[F] First Called Date" + nl + "[M] Message Level" +
+  print_line(s, nl + bright_cyan(s) + "[L] Last Called Date" + nl + "[F] First Called Date" + nl + "[M] Message Level" +
                     nl + "[X] Xfer Level" + nl + "[N] Name, Address, or City" + nl + "[C] Computer Type" + nl +
                     "[Q] Quit To Sysop Menu " + nl);
 }
@@ -31,10 +31,10 @@ bool ask_date_criterion(Session& s, UserCriterion& c) {
   auto& st = s.st;
   for (;;) {
     if (!ask_search_date(s, c.date)) return false;
-    print_line(s, st.crlf + colour(s, 3) + "[B] Before this Date");
+    print_line(s, st.crlf + bright_yellow(s) + "[B] Before this Date");
     print_line(s, "[A] After this Date");
     print_line(s, "[T] This date? ");
-    print_text(s, "Select " + colour(s, 6) + prompt_tail(st) + " ");
+    print_text(s, "Select " + bright_cyan(s) + prompt_tail(st) + " ");
     read_menu_key(s);
     if (take_date_mode(s, c)) return true;
   }
@@ -98,7 +98,7 @@ AtMatch ask_at_match(Session& s) {
   for (;;) {
     show_user_record(s, true);
     print_text(s,
-               st.crlf + colour(s, 2) + "[N]ext, [E]dit, [D]elete, [A]bort? " + colour(s, 6) + prompt_tail(st) + " ");
+               st.crlf + bright_green(s) + "[N]ext, [E]dit, [D]elete, [A]bort? " + bright_cyan(s) + prompt_tail(st) + " ");
     flush_input(s);
     read_menu_key(s);
     const Text key = st.reply;
@@ -137,7 +137,7 @@ bool scan_user_file(Session& s, const UserCriterion& c, int& matches) {
           delete_user(s);
           return false;
         case AtMatch::Abort:
-          print_line(s, st.crlf + colour(s, 1) + "-aborted-");
+          print_line(s, st.crlf + bright_red(s) + "-aborted-");
           return false;
       }
     }
@@ -156,13 +156,13 @@ void find_users(Session& s) {
     if (chosen == Chosen::Search) break;
   }
   if (c.kind == UserCriterion::ComputerType) {
-    print_line(s, st.crlf + colour(s, 6) + "Searching for users with " + c.text + "'s");
+    print_line(s, st.crlf + bright_cyan(s) + "Searching for users with " + c.text + "'s");
   } else if (c.kind == UserCriterion::MessageLevel || c.kind == UserCriterion::TransferLevel) {
     show_level_searched(s, c.kind == UserCriterion::MessageLevel ? "Message" : "Transfer", c.level);
   }
   int matches = 0;
   if (!scan_user_file(s, c, matches)) return;
-  print_line(s, st.crlf + colour(s, 5) + "Total Matches =" + colour(s, 7) + number_as_printed(matches));
+  print_line(s, st.crlf + bright_magenta(s) + "Total Matches =" + bright_white(s) + number_as_printed(matches));
 }
 
 }  // namespace tw

@@ -9,7 +9,7 @@ class ArcpeekDownloadTest : public XferTest {
  protected:
   ArcpeekDownloadTest() {
     make_archive({{"A.TXT", std::string(500, 'a')}, {"B.TXT", "b"}});
-    s.st.caller_lines[17] = "0";
+    s.st.caller_lines[UserLine::DownloadBytes] = "0";
   }
   // E, the member, and No at the closing question.
   Outcome extract_a() { return keys({"E", "a.txt\r", "N"}); }
@@ -34,9 +34,9 @@ TEST_F(ArcpeekDownloadTest, AGoodSendIsAccountedAndLogged) {
   const std::vector<std::string> args{"CON", "port", "1", "handshake", "both", "sz", "-m", archive()};
   EXPECT_EQ(driver_args(), args);
   EXPECT_EQ(work_files(), std::vector<std::string>{"TARN1.ZIP"});  // the member moved in
-  EXPECT_EQ(s.st.caller_lines[17], "800");
+  EXPECT_EQ(s.st.caller_lines[UserLine::DownloadBytes], "800");
   EXPECT_EQ(status_line(10), "1");
-  EXPECT_EQ(s.st.status_values[10], 1);
+  EXPECT_EQ(s.st.status_values[StatusLine::DownloadsToday], 1);
   const auto log = lines_of("XFER.LOG");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0].starts_with("John Smith           DL A A.TXT        ")) << log[0];
@@ -52,8 +52,8 @@ TEST_F(ArcpeekDownloadTest, ACallerWithoutARatioIsToldNoBytesAvailable) {
   for (const char* ratio : {"N/A", "LOCAL"}) {
     SCOPED_TRACE(ratio);
     forget_output();
-    s.st.caller_lines[11] = ratio;
-    s.st.caller_lines[17] = "0";
+    s.st.caller_lines[UserLine::DownloadRatio] = ratio;
+    s.st.caller_lines[UserLine::DownloadBytes] = "0";
     s.st.transfer_ratio = 0;
     driver_reports(driver_entry('Z', 395, 236));
     EXPECT_TRUE(extract_a().kept("XFER"));
@@ -88,7 +88,7 @@ TEST_F(ArcpeekDownloadTest, AFailedOrUnreportedSendCountsNothing) {
     EXPECT_TRUE(extract_a().kept("XFER"));
     EXPECT_NE(saw().find("Download Aborted\r\n"), std::string::npos);
     EXPECT_EQ(saw().find("CPS Average"), std::string::npos);
-    EXPECT_EQ(s.st.caller_lines[17], "0");
+    EXPECT_EQ(s.st.caller_lines[UserLine::DownloadBytes], "0");
     EXPECT_FALSE(has("XFER.LOG"));
   }
   EXPECT_FALSE(has("STATUS.LOG"));
@@ -106,7 +106,7 @@ TEST_F(ArcpeekDownloadTest, AnArchiveThatPkzipCutOffIsNeverSent) {
   EXPECT_EQ(saw().find("Ready to Send file"), std::string::npos);
   EXPECT_FALSE(has("DSZ.ARGS")) << "the driver never ran";
   EXPECT_EQ(work_files(), std::vector<std::string>{}) << "no cut-off archive left";
-  EXPECT_EQ(s.st.caller_lines[17], "0");
+  EXPECT_EQ(s.st.caller_lines[UserLine::DownloadBytes], "0");
   const std::string log = slurp("ERROR.LOG");
   EXPECT_EQ(log.find("Error - 51 at "), 0u) << log;
   EXPECT_TRUE(log.ends_with(" - ARCPEEK - download of A.TXT: PKZIP ended with 14\r\n")) << log;
@@ -121,7 +121,7 @@ TEST_F(ArcpeekDownloadTest, ALocalSessionShowsTheCommandAndReadsTheLogAsItStands
   EXPECT_NE(screen.find("\x1b[16;1HDSZ CON port 1 handshake both sz -m " + archive() + "\r\n"), std::string::npos);
   EXPECT_FALSE(has("DSZ.ARGS"));
   EXPECT_NE(screen.find("Bytes This DL...........: 300\r\n"), std::string::npos);
-  EXPECT_EQ(s.st.caller_lines[17], "300");
+  EXPECT_EQ(s.st.caller_lines[UserLine::DownloadBytes], "300");
 }
 
 TEST_F(ArcpeekDownloadTest, TheProtocolMenuAsksUntilOneOfItsKeys) {
@@ -149,7 +149,7 @@ TEST_F(ArcpeekDownloadTest, NoChargeBytesAreShownOnlyWithAPrefixOtherThanNo) {
     driver_reports(driver_entry('Z', 800, 236));
     EXPECT_TRUE(extract_a().kept("XFER"));
     EXPECT_EQ(saw().find("No Charge Bytes This DL.: 800\r\n") != std::string::npos, c.shown) << c.prefix;
-    EXPECT_EQ(s.st.caller_lines[17], c.shown ? "800" : "1600");  // shown only, still charged
+    EXPECT_EQ(s.st.caller_lines[UserLine::DownloadBytes], c.shown ? "800" : "1600");  // shown only, still charged
   }
 }
 
@@ -170,8 +170,8 @@ TEST_F(ArcpeekDownloadTest, GszDrawsTheCallerBarAndBlanksItAfter) {
 // what would make the sysop's terminal answer or retitle never reaches it.
 TEST_F(ArcpeekDownloadTest, TheCallerBarShowsTheRecordsFieldsSafely) {
   protocol_driver(s.st) = "GSZ";
-  s.st.caller_lines[3] = "Spring\x1b]0;owned\x07" "field";
-  s.st.caller_lines[7] = "555-1234\x1b[6n";
+  s.st.caller_lines[UserLine::City] = "Spring\x1b]0;owned\x07" "field";
+  s.st.caller_lines[UserLine::PhoneNumber] = "555-1234\x1b[6n";
   driver_reports(driver_entry('Z', 800, 236));
   EXPECT_TRUE(extract_a().kept("XFER"));
   const std::string screen = sysop_saw();

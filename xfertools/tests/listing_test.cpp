@@ -149,8 +149,8 @@ TEST_F(ListingTest, AllSectionsWritesOnlyTheSysopsSectionsWithTheProgressColours
   EXPECT_FALSE(has_listing('B'));
   EXPECT_TRUE(has_listing('C'));
   const std::string out = saw();
-  EXPECT_NE(out.find(colour(s, 1) + "Writing Xfer Section A Directory to disk.."), std::string::npos);
-  EXPECT_NE(out.find(colour(s, 2) + "Writing Xfer Section C Directory to disk.."), std::string::npos);
+  EXPECT_NE(out.find(bright_red(s) + "Writing Xfer Section A Directory to disk.."), std::string::npos);
+  EXPECT_NE(out.find(bright_green(s) + "Writing Xfer Section C Directory to disk.."), std::string::npos);
   EXPECT_EQ(s.st.current_section, 0);
   EXPECT_TRUE(s.st.all_sections);
   EXPECT_EQ(record_count(2), 1);  // B untouched

@@ -149,7 +149,7 @@ TEST_F(ChangesTest, ReleaseDropsTheMarkAndCreditsTheUploadersBytes) {
   ASSERT_NE(after, std::string::npos);
   ASSERT_NE(before, std::string::npos);
   EXPECT_LT(after, before);
-  EXPECT_EQ(s.st.work_record[16], "350");
+  EXPECT_EQ(s.st.work_record[UserLine::UploadBytes], "350");
   EXPECT_TRUE(fs::exists(root / "SORTUF.FLG"));
   EXPECT_EQ(s.st.caller_record_number, 0);
   // Released, the upload is listed in the rebuild.
@@ -194,11 +194,11 @@ TEST_F(ChangesTest, ReleaseOfTheCallerOnLineCarriesTheCreditIntoTheCallersRecord
   write_section(1, {xfer("HELD.ZIP", "!Cool tool", "John Smith", "250")});
   s.st.caller_name = "John Smith";
   s.st.caller_record_number = 1;
-  s.st.caller_lines[16] = "100";
+  s.st.caller_lines[UserLine::UploadBytes] = "100";
   show(1);
   type("YY");
   run(edit_transfer_record);
-  EXPECT_EQ(s.st.caller_lines[16], "350");
+  EXPECT_EQ(s.st.caller_lines[UserLine::UploadBytes], "350");
 }
 
 TEST_F(ChangesTest, ReleaseCreditsTheUploaderAndNotALongerNameThatBeginsAlike) {

@@ -139,7 +139,7 @@ TEST_F(PurgeTest, TheDateQuestionOffersTheLastCallAndLeavesOnAShortAnswer) {
   EXPECT_NE(screen().find("Search from date (YYMMDD) > 261225"), std::string::npos);
   purge("D\b\b\b\b\b\bab\r\b\b\b\b\b\b7\r");
   EXPECT_NE(screen().find("YYMMDD numeric format only."), std::string::npos);
-  s.st.caller_lines[12] = "";
+  s.st.caller_lines[UserLine::LastCallDate] = "";
   console.output.clear();
   purge("D\b\b\b\b\b\b\r\b\b\b\b\b\b1\r");  // empty: not numeric either
   EXPECT_EQ(seen("Search from date (YYMMDD) > 261227"), 2u);
@@ -214,7 +214,7 @@ TEST_F(PurgeTest, ARemoteSysopSeesEveryListedLineButThePassword) {
   }
   EXPECT_NE(remote.find("Name      : Ann Lee\r\n"), std::string::npos);
   EXPECT_EQ(remote.find("Password"), std::string::npos);
-  EXPECT_EQ(remote.find(s.st.user_field_labels[22]), std::string::npos);
+  EXPECT_EQ(remote.find(s.st.user_field_labels[UserLine::FirstCallDate]), std::string::npos);
   EXPECT_NE(screen().find("Password  : ________\r\n"), std::string::npos);
   for (const std::string* where : {&line.sent, &console.output}) EXPECT_EQ(where->find("SECRET"), std::string::npos);
 }

@@ -129,7 +129,7 @@ TEST_F(AddDeleteTest, DeletingBlanksTheRecordAndRemovesThatMailboxOnly) {
   EXPECT_TRUE(has("SORTUF.FLG"));
   // The blanked record stays the current one.
   EXPECT_EQ(s.st.scan_record_number, 12);
-  EXPECT_EQ(s.st.work_record[1], " ");
+  EXPECT_EQ(s.st.work_record[UserLine::UserName], " ");
 }
 
 // A kill the moment a record is written (an add, an edit or a delete)

@@ -61,7 +61,7 @@ TEST_F(CalculatorTest, AnswersBuildTheLevel) {
 }
 
 TEST_F(CalculatorTest, APendingApplicationsListShowsNoBit) {
-  s.st.work_record[9] = "-1";
+  s.st.work_record[UserLine::MessageLevel] = "-1";
   Text answer = "?";
   EXPECT_TRUE(run_level_calculator(s, 9, answer));
   EXPECT_NE(screen().find("MB/Misc Level-1 Access: \r\nB1 Msg Base - No\r\n"), std::string::npos);
@@ -69,8 +69,8 @@ TEST_F(CalculatorTest, APendingApplicationsListShowsNoBit) {
 }
 
 TEST_F(CalculatorTest, TheListShowsEveryBit) {
-  s.st.work_record[9] = "2049";
-  s.st.work_record[10] = "6";
+  s.st.work_record[UserLine::MessageLevel] = "2049";
+  s.st.work_record[UserLine::TransferLevel] = "6";
   Text answer = "?";
   EXPECT_TRUE(run_level_calculator(s, 9, answer));
   EXPECT_NE(screen().find("MB/Misc Level 2049 Access: \r\nB1 Msg Base - Yes\r\nB2 Msg Base - No\r\n"),
@@ -103,7 +103,7 @@ TEST_F(CalculatorTest, InTheEditQuestionMarkAsksTheFieldAgainAndCReplacesIt) {
 }
 
 TEST_F(CalculatorTest, InTheAddOnlyCReachesTheCalculator) {
-  s.st.work_record[9] = "0";
+  s.st.work_record[UserLine::MessageLevel] = "0";
   type("New User\r" + enters(0) + "1 Elm St\rDayton\roh\r45402\r937\r5551234\rsecret\r" + "?C\r" +
        std::string(15, 'N') + "C\rY" + enters(2) + "\r\r" + enters(10) + "1999\r1\rY");
   run(add_user);

@@ -145,7 +145,7 @@ TEST_F(EditTest, WithoutComputerTypesTheLastFieldIsNotAsked) {
   EXPECT_NE(screen().find("Correct (Y/n/abort)? > Yes"), std::string::npos);
   EXPECT_EQ(count_of("Enter number that best describes users computer..."), 0u);
   // The add and the search by type have nothing to ask either.
-  s.st.work_record[24] = "Amiga";
+  s.st.work_record[UserLine::ComputerType] = "Amiga";
   type("New User\r1 Elm St\rDayton\roh\r45402\r937\r5551234\rsecret\r15\r3\r" + enters(12) + "1999\rY");
   run(add_user);
   ASSERT_EQ(user_file().size(), 2u);

@@ -35,17 +35,17 @@ TEST_F(EditorTest, BrowsingWrapsAtBothEnds) {
     command(c.key);
     EXPECT_EQ(s.st.scan_record_number, c.shown) << c.from << " " << c.key;
     EXPECT_NE(screen().find("Userfile #" + std::to_string(c.shown) + "\r\n\r\n"), std::string::npos);
-    EXPECT_EQ(s.st.work_record[1], "User Number" + std::to_string(c.shown));
+    EXPECT_EQ(s.st.work_record[UserLine::UserName], "User Number" + std::to_string(c.shown));
   }
 }
 
 TEST_F(EditorTest, EmptyUserFileShowsNotFound) {
-  s.st.work_record[1] = "Left Over";
+  s.st.work_record[UserLine::UserName] = "Left Over";
   for (const char* key : {"N", "P", "V"}) {
     console.output.clear();
     command(key);
     EXPECT_EQ(screen(), "\r\nnot found.\r\n") << key;
-    EXPECT_EQ(s.st.work_record[1], "");
+    EXPECT_EQ(s.st.work_record[UserLine::UserName], "");
     EXPECT_EQ(s.st.scan_record_number, 1);
   }
 }

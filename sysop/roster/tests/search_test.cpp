@@ -65,7 +65,7 @@ TEST_F(SearchTest, TheDateQuestionOffersTheLastCallAndRefusesOtherAnswers) {
   EXPECT_EQ(total(), " 0");
 
   console.output.clear();
-  s.st.caller_lines[12] = "";  // no last call: today
+  s.st.caller_lines[UserLine::LastCallDate] = "";  // no last call: today
   find("L\rT");
   EXPECT_NE(screen().find("Search from date (YYMMDD) > 261227"), std::string::npos);
 

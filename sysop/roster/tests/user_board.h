@@ -62,7 +62,7 @@ class UserBoard : public MailBoard {
     st.caller_record_number = 0;
     st.sysop_session = TRUE_FLAG;
     st.access_word = 32767;
-    st.caller_lines[12] = "25 Dec 26";
+    st.caller_lines[UserLine::LastCallDate] = "25 Dec 26";
     st.scan_record_number = 0;
   }
 
