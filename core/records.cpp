@@ -123,7 +123,9 @@ int rewrite_newest_first(Session& s, const NewestFirstLog& log, const std::funct
     if (line.size() < kShortestKept) continue;
     bytes += (log.width ? line.substr(0, log.width) : line) + CRLF;
   }
-  return files::write_atomic(log.name, bytes);
+  // A long log carried over from an older board is freed at the next
+  // start, not while the caller waits.
+  return files::write_atomic(log.name, bytes, files::OldFile::DropAtNextStart);
 }
 
 files::RecordFile open_user_file(Session& s) {
