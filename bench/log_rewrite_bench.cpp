@@ -48,9 +48,12 @@ void make_log(const std::string& path, const std::string& line, std::size_t byte
   for (std::size_t done = 0; done < bytes; done += block.size())
     out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), bytes - done)));
   out.close();
-  // A log carried over lies on disk, not waiting in the cache to be written.
+  // A log carried over lies on disk, not waiting in the cache to be
+  // written, and the file system's journal is at rest (the last round's
+  // old log freed) before the rewrite is timed.
   if (FILE* f = std::fopen(path.c_str(), "r")) {
     ::fsync(fileno(f));
+    ::syncfs(fileno(f));
     std::fclose(f);
   }
 }
