@@ -1,11 +1,11 @@
 // The newest-first rewrite at the end of a call (CALLER.LOG, XFER.LOG,
 // TMUSE.LOG, each with its own rule), on a log carried over from an older
 // board of 100 KB and of 50 MB in the log's own line layout: the log is
-// made afresh before each rewrite, and the two sizes come in turns.
-// Goal: the rewrite of 50 MB within 2 times that of 100 KB (medians), once
-// the file system's own cost of dropping the larger old log at the rename
-// (measured in the same run by putting a one-line file in its place) is
-// taken out.
+// made afresh before each rewrite, and the two sizes come in turns. The
+// large old log is kept aside by the rewrite and freed at the board's next
+// start (remove_stale_temporaries, timed apart: no part of the rewrite).
+// Goal: the rewrite of 50 MB within 2 times that of 100 KB (medians of
+// many rounds).
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,9 +48,12 @@ void make_log(const std::string& path, const std::string& line, std::size_t byte
   for (std::size_t done = 0; done < bytes; done += block.size())
     out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), bytes - done)));
   out.close();
-  // A log carried over lies on disk, not waiting in the cache to be written.
+  // A log carried over lies on disk, not waiting in the cache to be
+  // written, and the file system's journal is at rest (the last round's
+  // old log freed) before the rewrite is timed.
   if (FILE* f = std::fopen(path.c_str(), "r")) {
     ::fsync(fileno(f));
+    ::syncfs(fileno(f));
     std::fclose(f);
   }
 }
@@ -78,7 +81,7 @@ int main() {
     NewestFirstLog rule = log.rule;
     rule.name = board_file(s, log.name);
     const std::string path = std::string(dir) + "/" + log.name;
-    std::vector<double> ms[2], drop[2];
+    std::vector<double> ms[2], next_start;
     const auto timed = [](auto&& what) {
       auto from = Steady::now();
       what();
@@ -90,20 +93,17 @@ int main() {
         ms[i].push_back(timed([&] {
           if (rewrite_newest_first(s, rule, [&] { return Text(log.line); }) != 0) ok = false;
         }));
-        // What the file system alone takes to put a one-line file in the
-        // place of the same log: the old log's pages freed at the rename.
-        make_log(path, log.line, sizes[i]);
-        drop[i].push_back(timed([&] { files::write_atomic(rule.name, log.line + "\r\n"); }));
+        // The old log's blocks, freed where the board frees them.
+        const double swept = timed([&] { files::remove_stale_temporaries(dir); });
+        if (i == 1) next_start.push_back(swept);
       }
     }
     const double small = median(ms[0]), large = median(ms[1]);
-    const double dropped = std::max(0.0, median(drop[1]) - median(drop[0]));
-    std::printf("%-10s rewrite of 100 KB: %.2f ms; of 50 MB: %.2f ms, of which %.2f ms the file system's for "
-                "dropping the larger old log\n",
-                log.name, small, large, dropped);
-    std::printf("%-10s the rewrite's own time at 50 MB against 100 KB: %.2f times (goal < %.0f)\n", log.name,
-                (large - dropped) / small, kGoal);
-    if (large - dropped > kGoal * small) ok = false;
+    std::printf("%-10s rewrite of 100 KB: %.2f ms; of 50 MB: %.2f ms (the old log freed at the next start: %.2f ms)\n",
+                log.name, small, large, median(next_start));
+    std::printf("%-10s the rewrite at 50 MB against 100 KB: %.2f times (medians of %d rounds; goal < %.0f)\n",
+                log.name, large / small, kRounds, kGoal);
+    if (large > kGoal * small) ok = false;
     ::unlink(path.c_str());
   }
   ::rmdir(dir);

@@ -54,7 +54,12 @@ void print_line(Session& s, const Text& text) {
 void LineBatch::add(const Text& text) {
   local_ += text;
   local_ += LOCAL_LINE_END;
-  remote_ += lf_as_nul(text);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t lf = std::min(text.find('\n', at), text.size());
+    remote_.append(text, at, lf - at);
+    if (lf < text.size()) remote_ += '\0';
+    at = lf + 1;
+  }
   remote_ += '\r';
 }
 
@@ -156,6 +161,8 @@ bool is_intermediate(char c) { return c >= 0x20 && c <= 0x2F; }
 // read so far go, the rest is read again as text.
 Text filter_for_screen(const Text& text, FilterLevel level) {
   const bool art = level == FilterLevel::SysopArt;
+  // Most text holds nothing to take out.
+  if (art ? text.find(ESC) == Text::npos : plain_screen_run(text, false) == text.size()) return text;
   Text out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -218,6 +225,11 @@ Text filter_for_screen(const Text& text, FilterLevel level) {
 }  // namespace
 
 Text screen_safe_text(const Text& text) { return filter_for_screen(text, FilterLevel::FromCallers); }
+
+void append_screen_safe_text(Text& out, const Text& text) {
+  if (plain_screen_run(text, false) == text.size()) out += text;
+  else out += screen_safe_text(text);
+}
 
 Text display_safe_text(const Text& text) { return filter_for_screen(text, FilterLevel::SysopArt); }
 

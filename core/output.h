@@ -85,6 +85,8 @@ void remote_write(Session& s, const Text& bytes);
 // and identification requests, modes, resets, the scroll-back erase) and
 // the answer-back and character-set controls are taken out.
 Text screen_safe_text(const Text& text);
+// screen_safe_text(text) added to `out`.
+void append_screen_safe_text(Text& out, const Text& text);
 // display_safe_text: the sysop's own display files and texts. Only what
 // makes a terminal answer or takes it over goes (status, identification
 // and window requests, mouse and paste reports, keyboard locks and

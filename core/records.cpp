@@ -48,14 +48,22 @@ template <class Operation> int under_trap(Session& s, Operation operation) {
 
 std::vector<Text> record_lines(const std::string& record, int line_count) {
   std::vector<Text> lines(static_cast<std::size_t>(std::max(line_count, 0)));
+  read_record_lines(record, lines);
+  return lines;
+}
+
+void read_record_lines(std::string_view record, std::vector<Text>& lines) {
   std::size_t pos = 0;
   for (auto& line : lines) {
-    std::size_t end = record.find(CRLF, pos);
-    if (end == std::string::npos) break;  // the rest is not a line
-    line = record.substr(pos, end - pos);
+    const std::size_t end = pos == Text::npos ? Text::npos : record.find(CRLF, pos);
+    if (end == std::string_view::npos) {
+      line.clear();  // the rest is not a line
+      pos = Text::npos;
+      continue;
+    }
+    line.assign(record, pos, end - pos);
     pos = end + 2;
   }
-  return lines;
 }
 
 bool build_record(const std::vector<Text>& lines, int length, std::string& record) {
@@ -124,7 +132,9 @@ int rewrite_newest_first(Session& s, const NewestFirstLog& log, const std::funct
     if (line.size() < kShortestKept) continue;
     bytes += (log.width ? line.substr(0, log.width) : line) + CRLF;
   }
-  return files::write_atomic(log.name, bytes);
+  // A long log carried over from an older board is freed at the next
+  // start, not while the caller waits.
+  return files::write_atomic(log.name, bytes, files::OldFile::DropAtNextStart);
 }
 
 files::RecordFile open_user_file(Session& s) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/input.h"
@@ -32,6 +33,8 @@ constexpr int ERR_RECORD_OVERFLOW = 50;
 // A record's text lines (index 0 = line 1): each line runs to the next
 // CR LF; lines missing or not ended within the record read as "".
 std::vector<Text> record_lines(const std::string& record, int line_count);
+// The same into `lines`, as many as it holds, each line's room kept.
+void read_record_lines(std::string_view record, std::vector<Text>& lines);
 // Lines joined with CR LF into `record`, which comes in holding the old
 // record (its bytes past the last line are kept) and leaves `length` bytes
 // long. false, record untouched, when the lines do not fit or a line holds

@@ -20,13 +20,14 @@ constexpr int HEADING_LINES = 5;
 constexpr int ALL_ACCESS = 32767;
 constexpr std::int64_t RECORDS_A_READ = 256;
 
-Text left_in(Text t, std::size_t width) {
-  if (t.size() < width) t.append(width - t.size(), ' ');
-  return t;
+void append_left_in(Text& out, const Text& t, std::size_t width) {
+  out += t;
+  if (t.size() < width) out.append(width - t.size(), ' ');
 }
 
-Text right_in(const Text& t, std::size_t width) {
-  return t.size() < width ? Text(width - t.size(), ' ') + t : t;
+void append_right_in(Text& out, const Text& t, std::size_t width) {
+  if (t.size() < width) out.append(width - t.size(), ' ');
+  out += t;
 }
 
 // A description line worth a line of its own.
@@ -89,19 +90,23 @@ bool list_section(Session& s) {
   check_output_keys(s);
   const bool plain = !s.new_files_mode && !s.search_mode;
   ListingOutput out(s);
-  // The records in pieces of many at a time, not one read a record.
+  // The records in pieces of many at a time, not one read a record; the
+  // texts of one record keep their room for the next.
   std::string piece;
   std::int64_t piece_from = 0, piece_records = 0;
+  TransferRecord rec;
+  std::vector<Text> lines;
+  Text text;
   for (; st.loop_index <= count && !st.output_aborted; ++st.loop_index) {
     if (st.loop_index >= piece_from + piece_records) {
       piece_from = st.loop_index;
       piece_records = std::min<std::int64_t>(RECORDS_A_READ, count - piece_from + 1);
       f.read_many(piece_from, piece_records, piece);
     }
-    TransferRecord rec;
-    rec.lines = record_lines(
-        piece.substr(static_cast<std::size_t>(st.loop_index - piece_from) * TRANSFER_RECORD_LENGTH, TRANSFER_RECORD_LENGTH),
-        TRANSFER_RECORD_LINES);
+    read_record_lines(std::string_view(piece).substr(
+                          static_cast<std::size_t>(st.loop_index - piece_from) * TRANSFER_RECORD_LENGTH,
+                          TRANSFER_RECORD_LENGTH),
+                      rec.lines);
     for (int k = 1; k <= TRANSFER_RECORD_LINES; ++k) st.transfer_lines[static_cast<std::size_t>(k)] = rec.line(k);
     if (!record_shown_to_caller(s, rec)) continue;
     if (s.new_files_mode) {
@@ -112,9 +117,12 @@ bool list_section(Session& s) {
 
     // An uploader wrote the description: it reaches the screens filtered,
     // and the search looks in what the caller sees.
-    const std::vector<Text> lines = directory_line_texts(rec, st.loop_index);
-    Text text = screen_safe_text(lines[0]);
-    for (std::size_t i = 1; i < lines.size(); ++i) text += st.crlf + screen_safe_text(lines[i]);
+    const std::size_t line_total = directory_line_texts(rec, st.loop_index, lines);
+    text.clear();
+    for (std::size_t i = 0; i < line_total; ++i) {
+      if (i > 0) text += st.crlf;
+      append_screen_safe_text(text, lines[i]);
+    }
     if (s.search_mode) {
       const std::size_t at = upper_case_text(text).find(st.file_name);
       if (at == Text::npos) continue;
@@ -125,7 +133,7 @@ bool list_section(Session& s) {
     }
     show_directory_header(s);
     if (plain) s.listed_count += 1;
-    st.line_count += static_cast<int>(lines.size()) - 1;
+    st.line_count += static_cast<int>(line_total) - 1;
     out.add(text);
     if (st.auto_pause != 0 && st.line_count + 1 >= st.page_length) {
       // The page is full: its lines go out before the more-prompt.
@@ -148,12 +156,33 @@ std::int64_t transfer_record_count(const files::RecordFile& f) {
 
 std::vector<Text> directory_line_texts(const TransferRecord& rec, long long number) {
   std::vector<Text> out;
-  out.push_back(left_in(plain_number(number), 4) + left_in(rec.line(1), 13) + right_in(rec.line(2), 7) +
-                right_in(rec.line(3), 10) + right_in(rec.line(5), 4) + " " + rec.line(6));
-  for (int k = 7; k <= 8; ++k) {
-    if (continues(rec.line(k))) out.push_back(Text(DESCRIPTION_INDENT, ' ') + rec.line(k));
-  }
+  out.resize(directory_line_texts(rec, number, out));
   return out;
+}
+
+std::size_t directory_line_texts(const TransferRecord& rec, long long number, std::vector<Text>& out) {
+  std::size_t n = 0;
+  const auto next = [&]() -> Text& {
+    if (out.size() <= n) out.emplace_back();
+    Text& t = out[n++];
+    t.clear();
+    return t;
+  };
+  Text& first = next();
+  append_left_in(first, plain_number(number), 4);
+  append_left_in(first, rec.line(1), 13);
+  append_right_in(first, rec.line(2), 7);
+  append_right_in(first, rec.line(3), 10);
+  append_right_in(first, rec.line(5), 4);
+  first += ' ';
+  first += rec.line(6);
+  for (int k = 7; k <= 8; ++k) {
+    if (!continues(rec.line(k))) continue;
+    Text& more = next();
+    more.append(DESCRIPTION_INDENT, ' ');
+    more += rec.line(k);
+  }
+  return n;
 }
 
 bool transfer_section_open(const Session& s, int section) {

@@ -31,6 +31,9 @@ std::int64_t transfer_record_count(const files::RecordFile& f);
 // description_3 each, 39 blanks and the text when it is longer than 2
 // characters and does not begin with two blanks. Lines without line ends.
 std::vector<Text> directory_line_texts(const TransferRecord& rec, long long number);
+// The same into the first texts of `out` (their room kept from record to
+// record); how many.
+std::size_t directory_line_texts(const TransferRecord& rec, long long number, std::vector<Text>& out);
 
 // Whether the caller on line may use transfer section `section`: one of
 // the configured sections, its bit held in transfer_access, and no

@@ -442,18 +442,36 @@ void sync_directory(const std::string& dir) {
 // A rewrite's temporary: "." + the file's name + ".tw" + six characters.
 constexpr std::string_view kTemporaryMark = ".tw";
 
-int write_atomic(const std::string& dos_name, const std::string& bytes) {
+namespace {
+// Below this an old file is dropped at the rename: its blocks cost next
+// to nothing to free.
+constexpr off_t kOldFileKeptFrom = 1 << 20;
+
+// A second name for the file at `path` under a temporary's name in `tmpl`
+// (the name kept the file's blocks); "" when none could be made.
+std::string keep_aside(const std::string& path, std::string tmpl) {
+  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) return "";
+  ::close(fd);
+  ::unlink(tmpl.c_str());
+  return ::link(path.c_str(), tmpl.c_str()) == 0 ? tmpl : "";
+}
+}  // namespace
+
+int write_atomic(const std::string& dos_name, const std::string& bytes, OldFile old) {
   std::string path = resolve(dos_name);
   std::string dir = parent_of(path);
   if (!is_directory(dir)) return kPathNotFound;
   std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   std::string tmp = join(dir == "." && path.find('/') == std::string::npos ? "" : dir,
                          "." + base + std::string(kTemporaryMark) + "XXXXXX");
+  const std::string tmpl = tmp;
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return error_for(path, errno);
   struct stat st{};
   mode_t mode;
-  if (stat(path.c_str(), &st) == 0) {
+  const bool existed = stat(path.c_str(), &st) == 0;
+  if (existed) {
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
@@ -464,9 +482,16 @@ int write_atomic(const std::string& dos_name, const std::string& bytes) {
   if (!err) err = write_all(fd, bytes.data(), bytes.size());
   if (!err && fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
+  // The old file, whole, stays under a second name until the next start;
+  // the log itself is the old one or the new one at every moment.
+  std::string aside;
+  if (!err && old == OldFile::DropAtNextStart && existed && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+      st.st_size >= kOldFileKeptFrom)
+    aside = keep_aside(path, tmpl);
   if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
   if (err) {
     ::unlink(tmp.c_str());
+    if (!aside.empty()) ::unlink(aside.c_str());
     return board_error_from_errno(err);
   }
   sync_directory(dir);

@@ -72,9 +72,15 @@ std::optional<std::string> read_all(const std::string& dos_name, int* error = nu
 // The file's bytes as they are on disk (no stop at Ctrl-Z).
 std::optional<std::string> read_raw(const std::string& dos_name, int* error = nullptr);
 
+// What becomes of the file write_atomic replaces: dropped at the rename,
+// or, when it is large, kept under a temporary's name until the board's
+// next start removes it (remove_stale_temporaries), so that freeing a
+// large old file's blocks is no part of the rewrite.
+enum class OldFile { DropNow, DropAtNextStart };
+
 // Replaces the file in one step (temporary file in the same directory,
 // fsync, rename). Returns 0 or the board's error number.
-int write_atomic(const std::string& dos_name, const std::string& bytes);
+int write_atomic(const std::string& dos_name, const std::string& bytes, OldFile old = OldFile::DropNow);
 // Puts `from` in the place of `to` in one step (an existing `to` is
 // replaced), the directory synced. 0 or the board's error number.
 int replace_file(const std::string& from, const std::string& to);
@@ -82,7 +88,8 @@ int replace_file(const std::string& from, const std::string& to);
 // text rules), as write_atomic does. 0 or the board's error number.
 int copy_atomic(const std::string& from_dos_name, const std::string& to_dos_name);
 // Removes the temporaries of write_atomic that a crash left in a
-// directory (nothing else); the count removed.
+// directory, and the old files it kept for the next start (nothing else);
+// the count removed.
 int remove_stale_temporaries(const std::string& dos_dir);
 // Appends bytes, creating the file when missing. 0 or the error number.
 int append(const std::string& dos_name, const std::string& bytes);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -73,6 +74,20 @@ const char* art_glyph(unsigned char c) {
     case 0x0F: return "\u263C";
     default: return nullptr;
   }
+}
+
+bool plain_screen_byte(unsigned char c, bool stop_at_high) {
+  return c != ESC && c != 0x05 && c != 0x0E && c != 0x0F && (c < 128 || !stop_at_high);
+}
+
+// Eight bytes of plain text: none is ESC, 5, 14 or 15 (nor above 127).
+bool plain_screen_word(std::uint64_t w, bool stop_at_high) {
+  constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGHS = 0x8080808080808080ULL;
+  // A zero byte in x, counted exactly for the word as a whole.
+  const auto has_zero = [](std::uint64_t x) { return ((x - ONES) & ~x & HIGHS) != 0; };
+  if (stop_at_high && (w & HIGHS)) return false;
+  return !has_zero(w ^ (ONES * 0x1B)) && !has_zero(w ^ (ONES * 0x05)) &&
+         !has_zero((w ^ (ONES * 0x0E)) & (ONES * 0xFE));
 }
 
 int first_param(const std::string& params, int fallback) {
@@ -318,10 +333,28 @@ std::string cp437_to_utf8(unsigned char c) {
 
 // ---- output ---------------------------------------------------------------
 
+std::size_t plain_screen_run(std::string_view bytes, bool stop_at_high) {
+  std::size_t i = 0;
+  for (std::uint64_t w; i + 8 <= bytes.size(); i += 8) {
+    std::memcpy(&w, bytes.data() + i, 8);
+    if (!plain_screen_word(w, stop_at_high)) break;
+  }
+  while (i < bytes.size() && plain_screen_byte(static_cast<unsigned char>(bytes[i]), stop_at_high)) ++i;
+  return i;
+}
+
 std::string ScreenFilter::feed(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + 8);
-  for (char ch : bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (state_ == 0) {
+      // A run of plain text goes as it is, in one piece.
+      const std::size_t end = i + plain_screen_run(bytes.substr(i), true);
+      out.append(bytes, i, end - i);
+      if (end == bytes.size()) break;
+      i = end;
+    }
+    const char ch = bytes[i];
     auto c = static_cast<unsigned char>(ch);
     switch (state_) {
       case 0:
@@ -364,7 +397,22 @@ std::string ScreenFilter::feed(std::string_view bytes) {
 // ---- cursor column ------------------------------------------------------
 
 void ColumnTracker::feed(std::string_view bytes) {
-  for (char ch : bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (esc_state_ == 0) {
+      // Up to the next escape only the text after its last CR moves the
+      // column: a long listing is not walked byte by byte.
+      std::size_t esc = bytes.find(static_cast<char>(ESC), i);
+      if (esc == std::string_view::npos) esc = bytes.size();
+      const std::size_t cr = bytes.substr(0, esc).rfind('\r');
+      if (cr != std::string_view::npos && cr >= i) {
+        column_ = 1;
+        i = cr + 1;
+      }
+      for (; i < esc; ++i) plain_byte(static_cast<unsigned char>(bytes[i]));
+      if (esc == bytes.size()) break;
+      i = esc;
+    }
+    const char ch = bytes[i];
     auto c = static_cast<unsigned char>(ch);
     if (esc_state_ == 1) {
       esc_state_ = c == '[' ? 2 : 0;
@@ -380,18 +428,21 @@ void ColumnTracker::feed(std::string_view bytes) {
       }
       continue;
     }
-    switch (c) {
-      case 27: esc_state_ = 1; break;
-      case '\r': column_ = 1; break;
-      case '\b': column_ = std::max(1, column_ - 1); break;
-      case '\t': column_ = std::min(80, ((column_ - 1) / 8 + 1) * 8 + 1); break;
-      default:
-        // Control bytes move nothing; every other byte (and the art's
-        // club, note and sun) is a glyph on the 80-column screen, which
-        // wraps to the next line.
-        if (((c >= 32 && c != 127) || art_glyph(c)) && ++column_ > 80) column_ = 1;
-        break;
-    }
+    if (c == ESC) esc_state_ = 1;
+  }
+}
+
+void ColumnTracker::plain_byte(unsigned char c) {
+  switch (c) {
+    case '\r': column_ = 1; break;
+    case '\b': column_ = std::max(1, column_ - 1); break;
+    case '\t': column_ = std::min(80, ((column_ - 1) / 8 + 1) * 8 + 1); break;
+    default:
+      // Control bytes move nothing; every other byte (and the art's
+      // club, note and sun) is a glyph on the 80-column screen, which
+      // wraps to the next line.
+      if (((c >= 32 && c != 127) || art_glyph(c)) && ++column_ > 80) column_ = 1;
+      break;
   }
 }
 

@@ -53,6 +53,12 @@ class KeyDecoder {
   bool utf8_ = false;
 };
 
+// How many bytes at the start of `bytes` are plain text to a screen: no
+// ESC, no ENQ, SO or SI (the art's club, note and sun), and with
+// `stop_at_high` no byte above 127. Looks at eight bytes a step: a long
+// listing crosses it on every side.
+std::size_t plain_screen_run(std::string_view bytes, bool stop_at_high);
+
 // The board's output as the terminal shows it: CP437 as UTF-8 (when the
 // terminal is UTF-8), bytes 5, 14 and 15 as the club, note and sun glyphs
 // (left out on any other terminal), ESC sequences passed through, and a
@@ -104,6 +110,7 @@ class ColumnTracker {
 
  private:
   void sequence(char final);
+  void plain_byte(unsigned char c);
   int column_ = 1;
   int saved_column_ = 1;
   int esc_state_ = 0;
@@ -118,6 +125,7 @@ class FakeConsole : public Console {
   void write(std::string_view bytes) override {
     output.append(bytes);
     tracker_.feed(bytes);
+    ++writes;
   }
   std::optional<Key> read_key() override {
     if (keys.empty()) return std::nullopt;
@@ -140,7 +148,7 @@ class FakeConsole : public Console {
   }
   void press_extended(int scan) { keys.push_back(Key{0, scan, KeySource::Local}); }
 
-  int beeps = 0, columns = 80, lines = 25;
+  int beeps = 0, columns = 80, lines = 25, writes = 0;
 
  private:
   ColumnTracker tracker_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,12 +76,17 @@ class FakeSerialLine : public SerialLine {
   void open(const std::string& s) override { open_ = true; dtr_ = true; speed = s; ++opens; }
   void close() override { open_ = false; }
   bool is_open() const override { return open_; }
+  // Called after every write with its bytes (a test's own line: its pace,
+  // the caller's answer to what he sees).
+  std::function<void(std::string_view)> on_write;
+
   void write(std::string_view bytes) override {
     typed_before_write = incoming.size();
     for (char c : bytes) {
       sent.push_back(c);
       if (c == '\r') sent.push_back('\n');
     }
+    if (on_write) on_write(bytes);
   }
   int read_byte() override {
     if (incoming.empty()) return -1;

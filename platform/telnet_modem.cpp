@@ -325,10 +325,7 @@ void TelnetModemLine::telnet_event(telnet_t*, telnet_event_t* ev, void* self) {
   auto* m = static_cast<TelnetModemLine*>(self);
   switch (ev->type) {
     case TELNET_EV_DATA: m->caller_data(ev->data.buffer, ev->data.size); break;
-    case TELNET_EV_SEND:
-      if (m->to_caller_.empty()) m->output_since_ = m->now();
-      m->to_caller_.append(ev->data.buffer, ev->data.size);
-      break;
+    case TELNET_EV_SEND: m->queue_for_caller(std::string_view(ev->data.buffer, ev->data.size)); break;
     case TELNET_EV_ERROR: m->lost_ = true; break;
     default: break;
   }
@@ -407,11 +404,21 @@ void TelnetModemLine::watch_output() {
   epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, sock_, &ev);
 }
 
+void TelnetModemLine::queue_for_caller(std::string_view bytes) {
+  if (to_caller_.empty()) output_since_ = now();
+  to_caller_.append(bytes);
+}
+
 void TelnetModemLine::send_data(const std::string& data) {
   if (data.empty() || !telnet_) return;
   // A caller this far behind loses the overflow, as on a line without
-  // flow control.
-  if (to_caller_.size() < OUTPUT_LIMIT) telnet_send(telnet_, data.data(), data.size());
+  // flow control. Without an IAC to double the text goes as it is (the
+  // line offers no compression): a long listing is not walked byte by
+  // byte.
+  if (to_caller_.size() < OUTPUT_LIMIT) {
+    if (data.find(static_cast<char>(TELNET_IAC)) == std::string::npos) queue_for_caller(data);
+    else telnet_send(telnet_, data.data(), data.size());
+  }
   flush_to_caller();
   if (lost_) caller_gone();
 }

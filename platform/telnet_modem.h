@@ -115,6 +115,7 @@ class TelnetModemLine : public LineBackEnd {
   void caller_data(const char* data, std::size_t size);
   void flush_to_caller();
   void send_data(const std::string& data);
+  void queue_for_caller(std::string_view bytes);  // after the telnet encoding
   void tell_caller(const std::string& result_line);
   void watch_output();
   void caller_gone();

@@ -230,5 +230,95 @@ TEST_F(XferListingTest, AbortInTheFirstSectionEndsTheWholeListing) {
   EXPECT_EQ(s.st.current_section, 0);
 }
 
+// A long section for a caller on the line: every third file with a second
+// description line.
+class LongListingTest : public XferListingTest {
+ protected:
+  static constexpr int kFiles = 1000;
+  std::vector<Text> pieces;  // what each write to the line held
+
+  LongListingTest() {
+    s.st.local_session = FALSE_FLAG;
+    std::vector<Lines> records;
+    for (int n = 1; n <= kFiles; ++n)
+      records.push_back(record("FILE" + std::to_string(n) + ".ZIP", "Utility number " + std::to_string(n), "X",
+                               "01 Dec 26", n % 3 == 0 ? "with its documentation" : "  "));
+    write_section(1, records);
+    line.on_write = [this](std::string_view bytes) { pieces.emplace_back(bytes); };
+  }
+  // Files named in one write.
+  static std::size_t files_in(const Text& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = piece.find(".ZIP"); at != Text::npos; at = piece.find(".ZIP", at + 1)) ++n;
+    return n;
+  }
+};
+
+// On a line that takes what it is given at once the listing goes in large
+// pieces, and both screens get byte for byte what a line at a time gives.
+TEST_F(LongListingTest, ListingInPiecesSendsTheBytesOfALineAtATime) {
+  list_download_directory(s);
+  // The same listing a line at a time: the heading, then each record's
+  // lines printed as one text.
+  testing::ScriptedClock clock2;
+  FakeConsole console2;
+  FakeSerialLine line2;
+  Session one_by_one{clock2, console2, line2};
+  one_by_one.st = s.st;
+  one_by_one.st.heading_done = FALSE_FLAG;
+  show_directory_header(one_by_one);
+  std::vector<Text> lines;
+  for (int n = 1; n <= kFiles; ++n) {
+    TransferRecord rec;
+    rec.lines = record("FILE" + std::to_string(n) + ".ZIP", "Utility number " + std::to_string(n), "X", "01 Dec 26",
+                       n % 3 == 0 ? "with its documentation" : "  ");
+    lines = directory_line_texts(rec, n);
+    Text text = lines[0];
+    for (std::size_t i = 1; i < lines.size(); ++i) text += s.st.crlf + lines[i];
+    print_line(one_by_one, text);
+  }
+  EXPECT_TRUE(console.output == console2.output);
+  EXPECT_TRUE(line.sent == line2.sent);
+  EXPECT_EQ(console.output.size(), console2.output.size());
+  EXPECT_EQ(line.sent.size(), line2.sent.size());
+  // 1,333 lines in a few dozen writes a side.
+  EXPECT_LT(pieces.size(), 40u);
+  EXPECT_LT(console.writes, 40);
+}
+
+// A key is looked for after every piece: the caller's abort is seen before
+// the next piece goes.
+TEST_F(LongListingTest, AbortKeyIsSeenWithinOnePiece) {
+  constexpr std::size_t kSeen = 12;  // the caller aborts on seeing this piece
+  line.on_write = [this](std::string_view bytes) {
+    pieces.emplace_back(bytes);
+    if (pieces.size() == kSeen) line.type(" ");
+  };
+  list_download_directory(s);
+  ASSERT_EQ(pieces.size(), kSeen + 1);
+  EXPECT_GT(files_in(pieces[kSeen - 1]), 1u);  // a piece of many lines
+  EXPECT_NE(pieces[kSeen].find("- ABORTED -"), Text::npos);
+  EXPECT_EQ(files_in(pieces[kSeen]), 0u);
+  EXPECT_EQ(s.st.output_aborted, 1);
+}
+
+// A line that sends at its own pace (a modem at 2400 baud, 240 bytes a
+// second) takes a piece of one record at a time, even after the pieces
+// had grown while it kept up.
+TEST_F(LongListingTest, SlowLineFallsBackToOneRecordAPiece) {
+  constexpr std::size_t kSlowFrom = 14;
+  line.on_write = [this](std::string_view bytes) {
+    pieces.emplace_back(bytes);
+    if (pieces.size() > kSlowFrom) clock.advance(static_cast<double>(bytes.size()) / 240);
+  };
+  list_download_directory(s);
+  ASSERT_GT(pieces.size(), kSlowFrom + 100);
+  EXPECT_GT(files_in(pieces[kSlowFrom]), 10u);  // large while the line kept up
+  // Each slow piece halves the next until one record goes at a time.
+  for (std::size_t i = kSlowFrom + 1; i < kSlowFrom + 8; ++i) EXPECT_LE(files_in(pieces[i]), files_in(pieces[i - 1]));
+  for (std::size_t i = kSlowFrom + 8; i < pieces.size(); ++i) ASSERT_EQ(files_in(pieces[i]), 1u) << i;
+  EXPECT_NE(line.sent.find("1000FILE1000.ZIP"), Text::npos);
+}
+
 }  // namespace
 }  // namespace tw

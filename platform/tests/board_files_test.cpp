@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -186,6 +187,35 @@ TEST_F(BoardFilesTest, AtomicRewriteReplacesWholeAndLeavesNothingBehind) {
   }
   EXPECT_EQ(entries, 2);  // no temporary file left
   EXPECT_EQ(write_atomic(board() + "\\NODIR\\X.LOG", "x"), 76);
+}
+
+// A long log carried over from an older board: its blocks are freed by
+// the next start's sweep, not by the rewrite; until then it lies whole
+// under a temporary's name, and the log itself is only ever old or new.
+TEST_F(BoardFilesTest, LargeOldFileIsKeptAsideUntilTheNextStart) {
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(board())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string large(2u << 20, 'x');
+  dir.write("Board/CALLER.LOG", large);
+  ASSERT_EQ(write_atomic(board() + "\\CALLER.LOG", "new\r\n", OldFile::DropAtNextStart), 0);
+  EXPECT_TRUE(dir.read("Board/CALLER.LOG") == "new\r\n");
+  auto names = entries();
+  ASSERT_EQ(names.size(), 2u) << names[0];
+  EXPECT_TRUE(names[0].starts_with(".CALLER.LOG.tw")) << names[0];
+  EXPECT_TRUE(dir.read("Board/" + names[0]) == large);
+  EXPECT_EQ(remove_stale_temporaries(board()), 1);
+  EXPECT_EQ(entries(), std::vector<std::string>{"CALLER.LOG"});
+
+  // A short one, or a rewrite that drops the old file now, leaves nothing.
+  dir.write("Board/CALLER.LOG", std::string(1000, 'x'));
+  ASSERT_EQ(write_atomic(board() + "\\CALLER.LOG", "new\r\n", OldFile::DropAtNextStart), 0);
+  dir.write("Board/XFER.LOG", large);
+  ASSERT_EQ(write_atomic(board() + "\\XFER.LOG", "new\r\n"), 0);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"CALLER.LOG", "XFER.LOG"}));
 }
 
 TEST_F(BoardFilesTest, AppendRemoveRename) {

@@ -135,6 +135,26 @@ TEST(ScreenFilter, ArtGlyphsAmongTheControlBytes) {
   EXPECT_EQ(plain.feed("a\x05\x0e\x0f" "b\r\n"), "ab\r\n");
 }
 
+// Long plain runs go in one piece: a byte to change is found wherever it
+// falls among them.
+TEST(ScreenFilter, ChangesAByteAnywhereInALongLine) {
+  const std::string plain = "Download Directory - General";  // 28 bytes
+  struct Case {
+    std::string byte, shown;
+  };
+  const Case cases[] = {{"\x05", "\u2663"}, {"\x0e", "\u266B"}, {"\x0f", "\u263C"}, {"\xC4", "\u2500"},
+                        {"\x1b[2J", "\x1b[2J\x1b[H"}};
+  for (const auto& c : cases) {
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+      ScreenFilter f(true);
+      EXPECT_EQ(f.feed(plain.substr(0, at) + c.byte + plain.substr(at)), plain.substr(0, at) + c.shown + plain.substr(at))
+          << at;
+    }
+  }
+  EXPECT_EQ(plain_screen_run(plain + "\xC4" + plain, false), 2 * plain.size() + 1);
+  EXPECT_EQ(plain_screen_run(plain + "\xC4" + plain, true), plain.size());
+}
+
 TEST(ScreenFilter, EveryHighByteHasItsGlyph) {
   struct Case {
     unsigned char c;
@@ -169,6 +189,11 @@ TEST(ColumnTracker, FollowsTheBoardsOutput) {
       {"\xC4\xC4", 3},
       {"\x05\x0e\x0f", 4},  // the art's club, note and sun
       {"ab\n\a", 3},
+      // What came before the last CR counts only through a saved column.
+      {"abcdef\rgh", 3},
+      {"abcdef\r\tx\r\b", 1},
+      {"ab\x1b[s" + std::string(30, 'x') + "\r12\x1b[u", 3},
+      {std::string(100, 'x') + "\r" + std::string(85, 'y'), 6},
   };
   for (const auto& c : cases) {
     ColumnTracker t;
