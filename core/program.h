@@ -1,12 +1,13 @@
 // Program start, hand-over and program names.
 //
-// Every program's main() is run_board_program(): it takes the session state
-// over from the program before it (or starts empty), opens the console and
-// takes up the caller's line, sets program_name, arms the error trap and
-// runs the program's body. Control transfers thrown by the body end up here:
-// a hand-over execs the next program in the same process, passing the whole
-// state through an inherited memfd and keeping the line and the console
-// open; a fresh start passes nothing.
+// Every board program's main() hands its body to run_board_program() (the
+// batch utilities and the outside tools have plain mains): it takes the
+// session state over from the program before it (or starts empty), opens
+// the console and takes up the caller's line, sets program_name, arms the
+// error trap and runs the program's body. Control transfers thrown by the
+// body end up here: a hand-over execs the next program in the same process,
+// passing the whole state through an inherited memfd and keeping the line
+// and the console open; a fresh start passes nothing.
 #pragma once
 
 #include <functional>
@@ -42,8 +43,11 @@ using ExecFunction = std::function<int(const std::string& path, const std::vecto
 // The loop of run_board_program over a started session: runs the body and
 // acts on every control transfer that leaves it. Returns the exit status.
 // A hand-over that cannot exec is logged in ERROR.LOG and the program
-// resumes at its main-menu point; a fresh start of TARNWAVE that cannot
-// exec ends the program with a non-zero status.
+// resumes at its main-menu point; in TARNWAVE, during the hang-up, or at
+// the third failure in a row each within a second of the last, the call
+// ends instead. A fresh start that cannot exec (logged too) starts TARNWAVE
+// afresh; when the program to start or the one asking is TARNWAVE, the
+// program ends with a non-zero status.
 int run_program_loop(Session& s, const ProgramHooks& hooks, const ExecFunction& exec);
 
 // The environment variable that names the inherited descriptor holding the
