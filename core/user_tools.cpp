@@ -41,28 +41,28 @@ long record_date_yymmdd(Session& s, const Text& date) {
 int criterion_matches(Session& s, const UserCriterion& c, const UserRecord& rec) {
   switch (c.kind) {
     case UserCriterion::LastCall:
-      return date_fits(record_date_yymmdd(s, rec.line(12)), c);
+      return date_fits(record_date_yymmdd(s, rec.line(UserLine::LastCallDate)), c);
     case UserCriterion::FirstCall:
-      return date_fits(record_date_yymmdd(s, rec.line(22)), c);
+      return date_fits(record_date_yymmdd(s, rec.line(UserLine::FirstCallDate)), c);
     case UserCriterion::MessageLevel:
-      return text_value(rec.line(9)) == c.level;
+      return text_value(rec.line(UserLine::MessageLevel)) == c.level;
     case UserCriterion::TransferLevel:
-      return text_value(rec.line(10)) == c.level;
+      return text_value(rec.line(UserLine::TransferLevel)) == c.level;
     case UserCriterion::MatchText: {
       int n = 0;
-      for (int k = 1; k <= 3; ++k)
+      for (int k = UserLine::UserName; k <= UserLine::City; ++k)
         if (upper_case_text(rec.line(k)).find(c.text) != Text::npos) ++n;
       return n;
     }
     case UserCriterion::ComputerType:
-      return rec.line(24) == c.text;
+      return rec.line(UserLine::ComputerType) == c.text;
     case UserCriterion::None:
       break;
   }
   return 0;
 }
 
-bool holds_no_user(const UserRecord& rec) { return rec.line(1).starts_with(' '); }
+bool holds_no_user(const UserRecord& rec) { return rec.line(UserLine::UserName).starts_with(' '); }
 
 std::int64_t user_record_count(const files::RecordFile& f) { return sorted_user_records(f.size()); }
 

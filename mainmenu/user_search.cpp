@@ -148,7 +148,7 @@ void list_user_file(Session& s, UserSearch& search) {
       if (!read_user_record(f, n, rec)) break;
       // Deleted records begin with a blank; a record without a name holds
       // no user.
-      const Text& name = rec.line(1);
+      const Text& name = rec.line(UserLine::UserName);
       if (name.empty() || name[0] == ' ') continue;
       for (int k = 1; k <= USER_RECORD_LINES; ++k) st.work_lines[static_cast<std::size_t>(k)] = rec.line(k);
       for (int i = times_listed(s, search); i > 0; --i)
@@ -162,9 +162,11 @@ void list_user_file(Session& s, UserSearch& search) {
 bool list_user_match(Session& s, UserSearch& search) {
   // The record's fields as the file holds them, measured as shown.
   const auto field = [&](int k) { return screen_safe_text(s.st.work_lines[static_cast<std::size_t>(k)]); };
-  const Text name = field(1), city = field(3), state = field(4), posts = field(14), reads = field(15);
+  const Text name = field(UserLine::UserName), city = field(UserLine::City), state = field(UserLine::State),
+             posts = field(UserLine::PostCount), reads = field(UserLine::ReadCount);
   print_line(s, bright_green(s) + blanks(5) + name + blanks(21 - length(name)) + city + "/" + state +
-                    blanks(23 - length(city) - length(state)) + field(12) + blanks(7 - length(posts)) + posts +
+                    blanks(23 - length(city) - length(state)) + field(UserLine::LastCallDate) +
+                    blanks(7 - length(posts)) + posts +
                     blanks(7 - length(reads)) + reads);
   ++search.matches;
   check_page_break(s);
