@@ -68,30 +68,9 @@ std::int64_t user_record_count(const files::RecordFile& f) { return sorted_user_
 
 // ---- the questions ---------------------------------------------------------
 
-void print_search_prompt(Session& s, const Text& text) {
-  print_text(s, bright_green(s) + text + bright_cyan(s) + prompt_tail(s.st) + " ");
-}
-
 void ask_search_criterion(Session& s) {
-  print_search_prompt(s, "Select Search Criteria ");
+  print_question(s, "Select Search Criteria ");
   read_menu_key(s);
-}
-
-bool ask_search_date(Session& s, long& date) {
-  auto& st = s.st;
-  for (;;) {
-    st.reply = st.caller_lines[UserLine::LastCallDate];
-    if (text_value(st.reply) == 0) {
-      refresh_date_text(s);
-      st.reply = st.today;
-    }
-    convert_date_to_yymmdd(s);
-    print_text(s, st.crlf);
-    print_search_prompt(s, "Search from date (YYMMDD) ");
-    DateAnswer answer = read_yymmdd_answer(s, Text(st.reply), date);
-    if (answer == DateAnswer::Bad) continue;
-    return answer == DateAnswer::Date;
-  }
 }
 
 bool take_date_mode(Session& s, UserCriterion& c) {

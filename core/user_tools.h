@@ -37,14 +37,8 @@ std::int64_t user_record_count(const files::RecordFile& f);
 
 // ---- the questions -----------------------------------------------------
 
-// bright green + text + bright cyan + prompt tail + " ", without line end.
-void print_search_prompt(Session& s, const Text& text);
 // "Select Search Criteria " and one key, upper-cased, in reply.
 void ask_search_criterion(Session& s);
-// The date question, offering the last call of the one on line (today when
-// that line holds no date). A non-numeric answer is refused and asked
-// again; false when the answer is not six digits (the search ends).
-bool ask_search_date(Session& s, long& date);
 // The answer (reply) to the before/after/this-date question: true with
 // c.when set for B, A or T; anything else gives the invalid-command text
 // and discards waiting keys.

@@ -23,32 +23,14 @@ Text blanks(long n) { return n > 0 ? Text(static_cast<std::size_t>(n), ' ') : Te
 
 long length(const Text& t) { return static_cast<long>(t.size()); }
 
-void prompt(Session& s, const Text& text) {
-  print_text(s, bright_green(s) + text + bright_cyan(s) + prompt_tail(s.st) + " ");
-}
-
 // The date questions; List with the search's date and mode set.
 Step ask_date(Session& s, UserSearch& search) {
   auto& st = s.st;
   for (;;) {
-    // The offered date: the caller's own last call, or today when that
-    // line holds no date.
-    Text offered = st.caller_lines[UserLine::LastCallDate];
-    long value = record_date_value(offered);
-    if (value < 0) {
-      refresh_date_text(s);
-      value = record_date_value(st.today);
-    }
-    Text digits = std::to_string(value < 0 ? 0 : value);
-    if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
-    print_text(s, st.crlf);
-    prompt(s, "Search from date (YYMMDD) ");
-    DateAnswer answer = read_yymmdd_answer(s, digits, search.date);
-    if (answer == DateAnswer::Bad) continue;
-    if (answer == DateAnswer::Short) return Step::Leave;
+    if (!ask_search_date(s, search.date)) return Step::Leave;
     print_line(s, st.crlf + bright_cyan(s) + "(B)efore date" + st.crlf + "(A)fter date" + st.crlf + "(T)his date?");
     print_text(s, st.crlf);
-    prompt(s, "Select ");
+    print_question(s, "Select ");
     read_menu_key(s);
     if (st.reply == "B" || st.reply == "A" || st.reply == "T") {
       search.when = st.reply == "B" ? UserSearch::Before : st.reply == "A" ? UserSearch::After : UserSearch::This;
@@ -74,7 +56,7 @@ Step search_menu(Session& s, UserSearch& search) {
   end_call_if_time_is_up(s);
   print_line(s, st.crlf + bright_cyan(s) + "[A] All User Files" + st.crlf + "[D] Date" + st.crlf +
                     "[N] Name, Address, or City" + st.crlf + "[Q] Quit To Main Menu " + st.crlf);
-  prompt(s, "Select Search Criteria ");
+  print_question(s, "Select Search Criteria ");
   read_menu_key(s);
   const Text key = st.reply;
   if (key.empty() || key == "Q") return Step::Leave;

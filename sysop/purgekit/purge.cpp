@@ -11,6 +11,7 @@
 #include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/program.h"
+#include "core/questions.h"
 #include "core/records.h"
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
