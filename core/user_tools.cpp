@@ -13,6 +13,8 @@ namespace tw {
 
 namespace {
 
+std::size_t at(int n) { return static_cast<std::size_t>(n); }
+
 bool date_fits(long record_date, const UserCriterion& c) {
   switch (c.when) {
     case UserCriterion::Before:
@@ -65,6 +67,18 @@ int criterion_matches(Session& s, const UserCriterion& c, const UserRecord& rec)
 bool holds_no_user(const UserRecord& rec) { return rec.line(UserLine::UserName).starts_with(' '); }
 
 std::int64_t user_record_count(const files::RecordFile& f) { return sorted_user_records(f.size()); }
+
+UserRecord work_copy(const Session& s) {
+  UserRecord rec;
+  for (int k = 1; k <= UserLine::LastHeadLine; ++k) rec.line(k) = s.st.work_record[at(k)];
+  for (int b = 1; b <= 10; ++b) rec.line(UserLine::last_read(b)) = s.st.work_record_tail[at(b)];
+  return rec;
+}
+
+void set_work_copy(Session& s, const UserRecord& rec) {
+  for (int k = 1; k <= UserLine::LastHeadLine; ++k) s.st.work_record[at(k)] = rec.line(k);
+  for (int b = 1; b <= 10; ++b) s.st.work_record_tail[at(b)] = rec.line(UserLine::last_read(b));
+}
 
 // ---- the questions ---------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // What the two user-file tools share: PURGEKIT's mass delete and ROSTER's
 // search pick users by the same criteria and ask for them with the same
-// questions, and keep passwords off the screens alike.
+// questions, and keep passwords off the screens alike; ROSTER and
+// CATALOG's upload credit hold the record they work on in the same work
+// copy.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,11 @@ bool holds_no_user(const UserRecord& rec);
 
 // The number of user records: the file's length / 512, rounded.
 std::int64_t user_record_count(const files::RecordFile& f);
+
+// The work copy of the current record (ROSTER's, and CATALOG's upload
+// credit): lines 1-27 in work_record, 28-37 in work_record_tail.
+UserRecord work_copy(const Session& s);
+void set_work_copy(Session& s, const UserRecord& rec);
 
 // ---- the questions -----------------------------------------------------
 

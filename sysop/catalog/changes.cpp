@@ -10,6 +10,7 @@
 #include "core/questions.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
+#include "core/user_tools.h"
 #include "core/xfer_listing.h"
 #include "platform/board_files.h"
 #include "sysop/catalog/catalog.h"
@@ -246,8 +247,7 @@ bool release_held_upload(Session& s) {
     print_line(s, st.crlf + bright_red(s) + screen_safe_text(uploader) + " not in userfile.");
     return false;
   }
-  for (int k = 1; k <= UserLine::LastHeadLine; ++k) st.work_record[at(k)] = user.line(k);
-  for (int k = 1; k <= 10; ++k) st.work_record_tail[at(k)] = user.line(UserLine::last_read(k));
+  set_work_copy(s, user);
   const Text before = user.line(UserLine::UploadBytes);
   const Text after = credited_total(before, bytes);
   print_line(s, st.crlf + bright_yellow(s) + "UL Bytes After Update  = " + after);

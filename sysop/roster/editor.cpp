@@ -19,7 +19,6 @@ namespace tw {
 namespace {
 
 constexpr std::size_t kCellWidth = 25;
-constexpr int kHeadLines = UserLine::LastHeadLine;  // work_record; the rest is work_record_tail
 
 std::size_t at(int n) { return static_cast<std::size_t>(n); }
 
@@ -138,20 +137,6 @@ void show_user_record(Session& s, bool showing_match) {
 }
 
 // ---- the work copy ---------------------------------------------------------------
-
-UserRecord work_copy(const Session& s) {
-  UserRecord rec;
-  for (int k = 1; k <= USER_RECORD_LINES; ++k)
-    rec.line(k) = k <= kHeadLines ? s.st.work_record[at(k)] : s.st.work_record_tail[at(k - kHeadLines)];
-  return rec;
-}
-
-void set_work_copy(Session& s, const UserRecord& rec) {
-  for (int k = 1; k <= USER_RECORD_LINES; ++k) {
-    Text& line = k <= kHeadLines ? s.st.work_record[at(k)] : s.st.work_record_tail[at(k - kHeadLines)];
-    line = rec.line(k);
-  }
-}
 
 bool load_current_record(Session& s) {
   auto& st = s.st;
