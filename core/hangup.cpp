@@ -130,8 +130,8 @@ void save_caller_record(Session& s) {
   } else {
     if (is_guest_caller(s)) {
       // The shared guest record starts every call afresh.
-      rec.line(19) = "1";
-      for (int n = 28; n <= USER_RECORD_LINES; ++n) rec.line(n) = "0";
+      rec.line(UserLine::AutoPauseChoice) = "1";
+      for (int k = 1; k <= 10; ++k) rec.line(UserLine::last_read(k)) = "0";
     }
     files::RecordFile f = open_user_file(s);
     err = write_user_record(s, f, s.st.caller_record_number, rec);
@@ -231,8 +231,9 @@ void settle_caller_record(Session& s, int paging_choice) {
 
 UserRecord caller_record(const Session& s) {
   UserRecord rec;
-  for (int n = 1; n <= 27; ++n) rec.line(n) = s.st.caller_lines[static_cast<std::size_t>(n)];
-  for (int k = 1; k <= 10; ++k) rec.line(27 + k) = plain_number(s.st.last_read[static_cast<std::size_t>(k)]);
+  for (int n = 1; n <= UserLine::LastHeadLine; ++n) rec.line(n) = s.st.caller_lines[static_cast<std::size_t>(n)];
+  for (int k = 1; k <= 10; ++k)
+    rec.line(UserLine::last_read(k)) = plain_number(s.st.last_read[static_cast<std::size_t>(k)]);
   return rec;
 }
 

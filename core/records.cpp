@@ -278,7 +278,7 @@ int find_user_by_name(Session& s, const Text& name, UserRecord* found) {
     if (number < 1 || !users.is_open() || number > users.count() || !read_user_record(users, number, rec) ||
         rec.is_free())
       return false;
-    const Text stored = upper_case_text(rec.line(1));
+    const Text stored = upper_case_text(rec.line(UserLine::UserName));
     return whole ? compared_name(stored) == sought : stored.starts_with(sought);
   };
   for (std::int64_t n = at;; ++n) {
@@ -322,7 +322,7 @@ bool name_is_taken(Session& s, const Text& name) {
   if (!f.is_open()) return false;
   UserRecord rec;
   for (std::int64_t n = 1; n <= f.count(); ++n)
-    if (read_user_record(f, n, rec) && same_user_name(rec.line(1), name)) return true;
+    if (read_user_record(f, n, rec) && same_user_name(rec.line(UserLine::UserName), name)) return true;
   return false;
 }
 
@@ -369,7 +369,7 @@ std::function<void(std::int64_t)> user_record_write_watch;
 
 int write_user_record(Session& s, files::RecordFile& f, std::int64_t n, UserRecord rec) {
   rec.lines.resize(USER_RECORD_LINES);
-  rec.line(8) = stored_password_line(rec.line(8));
+  rec.line(UserLine::Password) = stored_password_line(rec.line(UserLine::Password));
   const int error = write_lines_record(s, f, n, rec.lines);
   if (error == 0 && user_record_write_watch) user_record_write_watch(n);
   return error;
@@ -395,7 +395,7 @@ bool read_sysop_record(Session& s, UserRecord& out) {
 
 int write_sysop_record(Session& s, UserRecord rec) {
   rec.lines.resize(USER_RECORD_LINES);
-  rec.line(8) = stored_password_line(rec.line(8));
+  rec.line(UserLine::Password) = stored_password_line(rec.line(UserLine::Password));
   std::string bytes;
   int error = 0;
   for (const auto& line : rec.lines) {

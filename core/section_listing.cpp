@@ -65,7 +65,9 @@ std::string listing_path(const Session& s, int section) {
   return s.st.section_dirs[index_of(section)] + "\\" + listing_name(s, section);
 }
 
-bool is_listed(const TransferRecord& rec) { return !rec.is_deleted() && !rec.line(6).starts_with("!"); }
+bool is_listed(const TransferRecord& rec) {
+  return !rec.is_deleted() && !rec.line(TransferLine::Description1).starts_with("!");
+}
 
 std::vector<Text> directory_heading_lines(const Session& s, int section) {
   const Text key = listing_name(s, section).substr(4, 1);
@@ -127,15 +129,15 @@ int refresh_listing_record(Session& s) {
   TransferRecord rec;
   // The file name is the record's: a description or an uploader that
   // reads like the listing's name belongs to another file.
-  const auto n = find_record(f, rec, [&](const TransferRecord& r) { return r.line(1) == name; });
+  const auto n = find_record(f, rec, [&](const TransferRecord& r) { return r.line(TransferLine::FileName) == name; });
   if (n > transfer_record_count(f)) {
     f.close();
     return add_listing_record(s);
   }
   refresh_date_text(s);
-  rec.line(1) = name;
-  if (auto size = listing_size(s, st.current_section)) rec.line(2) = plain_number(*size);
-  rec.line(3) = st.today;
+  rec.line(TransferLine::FileName) = name;
+  if (auto size = listing_size(s, st.current_section)) rec.line(TransferLine::FileBytes) = plain_number(*size);
+  rec.line(TransferLine::UploadDate) = st.today;
   keep_listing_record(s, f, static_cast<int>(n), rec);
   print_line(s, "");
   return static_cast<int>(n);
@@ -149,16 +151,16 @@ int add_listing_record(Session& s) {
   TransferRecord rec;
   const auto n = find_record(f, rec, [](const TransferRecord& r) { return r.is_free(); });
   refresh_date_text(s);
-  rec.line(1) = name;
+  rec.line(TransferLine::FileName) = name;
   // Nothing listed yet, so no file: the size is nought until a rebuild
   // writes one.
-  rec.line(2) = plain_number(listing_size(s, st.current_section).value_or(0));
-  rec.line(3) = st.today;
-  rec.line(4) = sysop_name(st);
-  rec.line(5) = "0";
-  rec.line(6) = LISTING_DESCRIPTION;
-  rec.line(7) = "  ";
-  rec.line(8) = "  ";
+  rec.line(TransferLine::FileBytes) = plain_number(listing_size(s, st.current_section).value_or(0));
+  rec.line(TransferLine::UploadDate) = st.today;
+  rec.line(TransferLine::Uploader) = sysop_name(st);
+  rec.line(TransferLine::DownloadCount) = "0";
+  rec.line(TransferLine::Description1) = LISTING_DESCRIPTION;
+  rec.line(TransferLine::Description2) = "  ";
+  rec.line(TransferLine::Description3) = "  ";
   return keep_listing_record(s, f, static_cast<int>(n), rec);
 }
 

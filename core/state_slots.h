@@ -27,9 +27,10 @@ struct StatusLine {
   };
 };
 
-// The lines of a user record (USERFILE.DAT, SYSOPUF.DAT): line k is
-// caller_lines[k] and work_record[k] (lines 1-27), and its label and
-// lengths user_field_labels[k], user_field_min[k], user_field_max[k].
+// The lines of a user record (USERFILE.DAT, SYSOPUF.DAT), as
+// rec.line(UserLine::City): line k is caller_lines[k] and work_record[k]
+// (lines 1-27), and its label and lengths user_field_labels[k],
+// user_field_min[k], user_field_max[k].
 struct UserLine {
   enum : int {
     UserName = 1,
@@ -56,6 +57,29 @@ struct UserLine {
     FirstCallDate,
     ApplicationField23,
     ComputerType,
+    // 25-27 are kept as they come; the session carries lines 1-27.
+    LastHeadLine = 27,
+  };
+  // The line of the highest message read in message base b (1-10):
+  // last_read[b], last_read_lines[b], work_record_tail[b].
+  static constexpr int last_read(int base) { return LastHeadLine + base; }
+};
+
+// The lines of a transfer record (XFERFILE.DAT), as
+// rec.line(TransferLine::FileName): line k is transfer_lines[k], and its
+// label and lengths transfer_field_labels[k], transfer_field_min[k],
+// transfer_field_max[k]. Description1 may begin with the private or held
+// mark.
+struct TransferLine {
+  enum : int {
+    FileName = 1,
+    FileBytes,
+    UploadDate,
+    Uploader,
+    DownloadCount,
+    Description1,
+    Description2,
+    Description3,
   };
 };
 

@@ -23,7 +23,7 @@ namespace {
 
 constexpr double DAY_SECONDS = 86400.0;
 constexpr const char* MONTH_NAMES = "JanFebMarAprMayJunJulAugSepOctNovDec";
-constexpr std::size_t UPGRADE_LINES = 27;
+constexpr std::size_t UPGRADE_LINES = UserLine::LastHeadLine;
 
 const Text& month_names_of(const Session& s) {
   static const Text builtin = MONTH_NAMES;

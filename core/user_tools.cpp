@@ -13,6 +13,8 @@ namespace tw {
 
 namespace {
 
+std::size_t at(int n) { return static_cast<std::size_t>(n); }
+
 bool date_fits(long record_date, const UserCriterion& c) {
   switch (c.when) {
     case UserCriterion::Before:
@@ -41,57 +43,48 @@ long record_date_yymmdd(Session& s, const Text& date) {
 int criterion_matches(Session& s, const UserCriterion& c, const UserRecord& rec) {
   switch (c.kind) {
     case UserCriterion::LastCall:
-      return date_fits(record_date_yymmdd(s, rec.line(12)), c);
+      return date_fits(record_date_yymmdd(s, rec.line(UserLine::LastCallDate)), c);
     case UserCriterion::FirstCall:
-      return date_fits(record_date_yymmdd(s, rec.line(22)), c);
+      return date_fits(record_date_yymmdd(s, rec.line(UserLine::FirstCallDate)), c);
     case UserCriterion::MessageLevel:
-      return text_value(rec.line(9)) == c.level;
+      return text_value(rec.line(UserLine::MessageLevel)) == c.level;
     case UserCriterion::TransferLevel:
-      return text_value(rec.line(10)) == c.level;
+      return text_value(rec.line(UserLine::TransferLevel)) == c.level;
     case UserCriterion::MatchText: {
       int n = 0;
-      for (int k = 1; k <= 3; ++k)
+      for (int k = UserLine::UserName; k <= UserLine::City; ++k)
         if (upper_case_text(rec.line(k)).find(c.text) != Text::npos) ++n;
       return n;
     }
     case UserCriterion::ComputerType:
-      return rec.line(24) == c.text;
+      return rec.line(UserLine::ComputerType) == c.text;
     case UserCriterion::None:
       break;
   }
   return 0;
 }
 
-bool holds_no_user(const UserRecord& rec) { return rec.line(1).starts_with(' '); }
+bool holds_no_user(const UserRecord& rec) { return rec.line(UserLine::UserName).starts_with(' '); }
 
 std::int64_t user_record_count(const files::RecordFile& f) { return sorted_user_records(f.size()); }
 
+UserRecord work_copy(const Session& s) {
+  UserRecord rec;
+  for (int k = 1; k <= UserLine::LastHeadLine; ++k) rec.line(k) = s.st.work_record[at(k)];
+  for (int b = 1; b <= 10; ++b) rec.line(UserLine::last_read(b)) = s.st.work_record_tail[at(b)];
+  return rec;
+}
+
+void set_work_copy(Session& s, const UserRecord& rec) {
+  for (int k = 1; k <= UserLine::LastHeadLine; ++k) s.st.work_record[at(k)] = rec.line(k);
+  for (int b = 1; b <= 10; ++b) s.st.work_record_tail[at(b)] = rec.line(UserLine::last_read(b));
+}
+
 // ---- the questions ---------------------------------------------------------
 
-void print_search_prompt(Session& s, const Text& text) {
-  print_text(s, bright_green(s) + text + bright_cyan(s) + prompt_tail(s.st) + " ");
-}
-
 void ask_search_criterion(Session& s) {
-  print_search_prompt(s, "Select Search Criteria ");
+  print_question(s, "Select Search Criteria ");
   read_menu_key(s);
-}
-
-bool ask_search_date(Session& s, long& date) {
-  auto& st = s.st;
-  for (;;) {
-    st.reply = st.caller_lines[UserLine::LastCallDate];
-    if (text_value(st.reply) == 0) {
-      refresh_date_text(s);
-      st.reply = st.today;
-    }
-    convert_date_to_yymmdd(s);
-    print_text(s, st.crlf);
-    print_search_prompt(s, "Search from date (YYMMDD) ");
-    DateAnswer answer = read_yymmdd_answer(s, Text(st.reply), date);
-    if (answer == DateAnswer::Bad) continue;
-    return answer == DateAnswer::Date;
-  }
 }
 
 bool take_date_mode(Session& s, UserCriterion& c) {

@@ -1,6 +1,8 @@
 // What the two user-file tools share: PURGEKIT's mass delete and ROSTER's
 // search pick users by the same criteria and ask for them with the same
-// questions, and keep passwords off the screens alike.
+// questions, and keep passwords off the screens alike; ROSTER and
+// CATALOG's upload credit hold the record they work on in the same work
+// copy.
 #pragma once
 
 #include <cstdint>
@@ -35,16 +37,15 @@ bool holds_no_user(const UserRecord& rec);
 // The number of user records: the file's length / 512, rounded.
 std::int64_t user_record_count(const files::RecordFile& f);
 
+// The work copy of the current record (ROSTER's, and CATALOG's upload
+// credit): lines 1-27 in work_record, 28-37 in work_record_tail.
+UserRecord work_copy(const Session& s);
+void set_work_copy(Session& s, const UserRecord& rec);
+
 // ---- the questions -----------------------------------------------------
 
-// bright green + text + bright cyan + prompt tail + " ", without line end.
-void print_search_prompt(Session& s, const Text& text);
 // "Select Search Criteria " and one key, upper-cased, in reply.
 void ask_search_criterion(Session& s);
-// The date question, offering the last call of the one on line (today when
-// that line holds no date). A non-numeric answer is refused and asked
-// again; false when the answer is not six digits (the search ends).
-bool ask_search_date(Session& s, long& date);
 // The answer (reply) to the before/after/this-date question: true with
 // c.when set for B, A or T; anything else gives the invalid-command text
 // and discards waiting keys.

@@ -43,7 +43,7 @@ const Text& section_name(const Session& s, int section) {
 
 // A record uploaded before since_date (new-files mode).
 bool older_than_wanted(Session& s, const TransferRecord& rec) {
-  s.st.reply = rec.line(3);
+  s.st.reply = rec.line(TransferLine::UploadDate);
   convert_date_to_yymmdd(s);
   return compare_yymmdd(static_cast<long>(text_value(s.st.reply)), static_cast<long>(s.st.since_date)) < 0;
 }
@@ -170,13 +170,13 @@ std::size_t directory_line_texts(const TransferRecord& rec, long long number, st
   };
   Text& first = next();
   append_left_in(first, plain_number(number), 4);
-  append_left_in(first, rec.line(1), 13);
-  append_right_in(first, rec.line(2), 7);
-  append_right_in(first, rec.line(3), 10);
-  append_right_in(first, rec.line(5), 4);
+  append_left_in(first, rec.line(TransferLine::FileName), 13);
+  append_right_in(first, rec.line(TransferLine::FileBytes), 7);
+  append_right_in(first, rec.line(TransferLine::UploadDate), 10);
+  append_right_in(first, rec.line(TransferLine::DownloadCount), 4);
   first += ' ';
-  first += rec.line(6);
-  for (int k = 7; k <= 8; ++k) {
+  first += rec.line(TransferLine::Description1);
+  for (int k = TransferLine::Description2; k <= TransferLine::Description3; ++k) {
     if (!continues(rec.line(k))) continue;
     Text& more = next();
     more.append(DESCRIPTION_INDENT, ' ');
@@ -192,13 +192,13 @@ bool transfer_section_open(const Session& s, int section) {
 
 bool private_upload_hidden(const Session& s, const TransferRecord& rec) {
   const auto& st = s.st;
-  return upload_mark(rec.line(6)) == UploadMark::UPLOAD_PRIVATE && !caller_is_sysop(s) &&
-         !same_user_name(rec.line(6).substr(2), st.caller_name) &&
-         rec.line(4) != st.caller_name;
+  return upload_mark(rec.line(TransferLine::Description1)) == UploadMark::UPLOAD_PRIVATE && !caller_is_sysop(s) &&
+         !same_user_name(rec.line(TransferLine::Description1).substr(2), st.caller_name) &&
+         rec.line(TransferLine::Uploader) != st.caller_name;
 }
 
 bool record_shown_to_caller(const Session& s, const TransferRecord& rec) {
-  switch (upload_mark(rec.line(6))) {
+  switch (upload_mark(rec.line(TransferLine::Description1))) {
     case UploadMark::UPLOAD_PRIVATE:
       return !private_upload_hidden(s, rec);
     case UploadMark::UPLOAD_HELD:
@@ -206,7 +206,7 @@ bool record_shown_to_caller(const Session& s, const TransferRecord& rec) {
     case UploadMark::UPLOAD_PUBLIC:
       break;
   }
-  const Text& name = rec.line(1);
+  const Text& name = rec.line(TransferLine::FileName);
   return !(s.new_files_mode && name.starts_with("DIR-") && name.ends_with("TXT"));
 }
 

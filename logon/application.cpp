@@ -124,20 +124,20 @@ bool in_trash_can(Session& s, const Text& name) {
 UserRecord new_user_record(Session& s, const Text& stored_password) {
   const auto& W = s.st.work_record;
   UserRecord rec;
-  for (int n = 1; n <= 7; ++n) rec.line(n) = W[static_cast<std::size_t>(n)];
-  rec.line(8) = stored_password;
-  rec.line(9) = plain_number(s.st.new_user_level_value);
-  rec.line(10) = plain_number(s.st.new_user_transfer_value);
-  rec.line(11) = new_user_ratio(s.st);
-  rec.line(12) = s.st.today;
-  for (int n = 13; n <= 18; ++n) rec.line(n) = "0";
-  rec.line(19) = "1";
-  rec.line(20) = "0";
-  rec.line(21) = new_user_time_limit(s.st);
-  rec.line(22) = s.st.today;
-  rec.line(23) = W[UserLine::ApplicationField23];
-  rec.line(24) = W[UserLine::ComputerType];
-  for (int n = 25; n <= USER_RECORD_LINES; ++n) rec.line(n) = "0";
+  for (int n = UserLine::UserName; n <= UserLine::PhoneNumber; ++n) rec.line(n) = W[static_cast<std::size_t>(n)];
+  rec.line(UserLine::Password) = stored_password;
+  rec.line(UserLine::MessageLevel) = plain_number(s.st.new_user_level_value);
+  rec.line(UserLine::TransferLevel) = plain_number(s.st.new_user_transfer_value);
+  rec.line(UserLine::DownloadRatio) = new_user_ratio(s.st);
+  rec.line(UserLine::LastCallDate) = s.st.today;
+  for (int n = UserLine::CallCount; n <= UserLine::DailyMinutesUsed; ++n) rec.line(n) = "0";
+  rec.line(UserLine::AutoPauseChoice) = "1";
+  rec.line(UserLine::DefaultProtocol) = "0";
+  rec.line(UserLine::DailyTimeLimit) = new_user_time_limit(s.st);
+  rec.line(UserLine::FirstCallDate) = s.st.today;
+  rec.line(UserLine::ApplicationField23) = W[UserLine::ApplicationField23];
+  rec.line(UserLine::ComputerType) = W[UserLine::ComputerType];
+  for (int n = UserLine::ComputerType + 1; n <= USER_RECORD_LINES; ++n) rec.line(n) = "0";
   return rec;
 }
 

@@ -139,12 +139,12 @@ void ask_name_and_password(Session& s, Tarnwave& tw) {
 
 void take_user_record(Session& s, int record_number, const UserRecord& rec) {
   s.st.caller_record_number = record_number;
-  for (int n = 1; n <= 27; ++n) s.st.caller_lines[static_cast<std::size_t>(n)] = rec.line(n);
+  for (int n = 1; n <= UserLine::LastHeadLine; ++n) s.st.caller_lines[static_cast<std::size_t>(n)] = rec.line(n);
   // A password an older file kept in the clear travels on only hashed.
-  s.st.caller_lines[UserLine::Password] = stored_password_line(rec.line(8));
+  s.st.caller_lines[UserLine::Password] = stored_password_line(rec.line(UserLine::Password));
   for (int k = 1; k <= 10; ++k) {
-    s.st.last_read_lines[static_cast<std::size_t>(k)] = rec.line(27 + k);
-    s.st.last_read[static_cast<std::size_t>(k)] = static_cast<int>(text_value(rec.line(27 + k)));
+    s.st.last_read_lines[static_cast<std::size_t>(k)] = rec.line(UserLine::last_read(k));
+    s.st.last_read[static_cast<std::size_t>(k)] = static_cast<int>(text_value(rec.line(UserLine::last_read(k))));
   }
 }
 

@@ -58,7 +58,8 @@ class SectionFile {
     const auto count = file_.count();
     for (std::int64_t n = 1; n <= count; ++n) {
       TransferRecord rec;
-      if (read_transfer_record(file_, n, rec) && upper_case_text(rec.line(1)) == wanted) return static_cast<int>(n);
+      if (read_transfer_record(file_, n, rec) && upper_case_text(rec.line(TransferLine::FileName)) == wanted)
+        return static_cast<int>(n);
     }
     return 0;
   }
@@ -73,7 +74,8 @@ class SectionFile {
   }
   bool is_private_for(int record, const Text& owner) {
     TransferRecord rec;
-    return read_transfer_record(file_, record, rec) && upper_case_text(rec.line(6)) == upper_case_text("!!" + owner);
+    return read_transfer_record(file_, record, rec) &&
+           upper_case_text(rec.line(TransferLine::Description1)) == upper_case_text("!!" + owner);
   }
 
  private:
@@ -233,14 +235,14 @@ void write_transfer_entry(Session& s, SectionFile& xfer, const ZipJob& job) {
   if (ec) size = fs::file_size(job.archive, ec);
   if (ec) size = 0;
   TransferRecord rec;
-  rec.line(1) = job.name;
-  rec.line(2) = plain_number(static_cast<long long>(size));
-  rec.line(3) = st.today;
-  rec.line(4) = sysop_name(st);
-  rec.line(5) = "0";
-  rec.line(6) = "!!" + job.owner;
-  rec.line(7) = "Your ZIPped Mail";
-  rec.line(8) = "  ";
+  rec.line(TransferLine::FileName) = job.name;
+  rec.line(TransferLine::FileBytes) = plain_number(static_cast<long long>(size));
+  rec.line(TransferLine::UploadDate) = st.today;
+  rec.line(TransferLine::Uploader) = sysop_name(st);
+  rec.line(TransferLine::DownloadCount) = "0";
+  rec.line(TransferLine::Description1) = "!!" + job.owner;
+  rec.line(TransferLine::Description2) = "Your ZIPped Mail";
+  rec.line(TransferLine::Description3) = "  ";
   int record = xfer.find(job.name);
   if (record == 0) record = xfer.free_record();
   if (const int err = write_transfer_record(s, xfer.file(), record, rec))

@@ -87,7 +87,7 @@ bool find_mail_recipient(Session& s) {
   UserRecord rec;
   const int number = find_user_by_name(s, trim_and_squeeze(s.st.mail_recipient), &rec);
   if (number < 1) return false;
-  const Text stored = rec.line(1);
+  const Text stored = rec.line(UserLine::UserName);
   s.st.name_was_partial = same_user_name(s.st.mail_recipient, stored) ? FALSE_FLAG : TRUE_FLAG;
   s.mailbox_owner = number;
   s.st.mail_recipient = stored;
@@ -100,11 +100,11 @@ Text last_call_date(Session& s, int owner) {
   UserRecord rec;
   if (owner == 0) {
     if (!read_sysop_record(s, rec)) return Text();
-    return rec.line(12);
+    return rec.line(UserLine::LastCallDate);
   }
   files::RecordFile f = open_user_file(s);
   if (!f.is_open() || !read_user_record(f, owner, rec)) return Text();
-  return rec.line(12);
+  return rec.line(UserLine::LastCallDate);
 }
 
 void show_last_call(Session& s, Colour name_colour) {

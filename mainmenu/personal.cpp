@@ -16,10 +16,10 @@ namespace tw {
 
 namespace {
 
-constexpr int kPasswordLine = 8;
-constexpr int kFreeLine = 23;
-constexpr int kComputerLine = 24;
-constexpr int kFormLines = 27;
+constexpr int kPasswordLine = UserLine::Password;
+constexpr int kFreeLine = UserLine::ApplicationField23;
+constexpr int kComputerLine = UserLine::ComputerType;
+constexpr int kFormLines = UserLine::LastHeadLine;
 const Text kCtrlC = "\x03";
 // A password kept in stored form has no length to show.
 constexpr std::size_t kStoredPasswordMask = 8;

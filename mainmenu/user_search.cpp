@@ -23,32 +23,14 @@ Text blanks(long n) { return n > 0 ? Text(static_cast<std::size_t>(n), ' ') : Te
 
 long length(const Text& t) { return static_cast<long>(t.size()); }
 
-void prompt(Session& s, const Text& text) {
-  print_text(s, bright_green(s) + text + bright_cyan(s) + prompt_tail(s.st) + " ");
-}
-
 // The date questions; List with the search's date and mode set.
 Step ask_date(Session& s, UserSearch& search) {
   auto& st = s.st;
   for (;;) {
-    // The offered date: the caller's own last call, or today when that
-    // line holds no date.
-    Text offered = st.caller_lines[UserLine::LastCallDate];
-    long value = record_date_value(offered);
-    if (value < 0) {
-      refresh_date_text(s);
-      value = record_date_value(st.today);
-    }
-    Text digits = std::to_string(value < 0 ? 0 : value);
-    if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
-    print_text(s, st.crlf);
-    prompt(s, "Search from date (YYMMDD) ");
-    DateAnswer answer = read_yymmdd_answer(s, digits, search.date);
-    if (answer == DateAnswer::Bad) continue;
-    if (answer == DateAnswer::Short) return Step::Leave;
+    if (!ask_search_date(s, search.date)) return Step::Leave;
     print_line(s, st.crlf + bright_cyan(s) + "(B)efore date" + st.crlf + "(A)fter date" + st.crlf + "(T)his date?");
     print_text(s, st.crlf);
-    prompt(s, "Select ");
+    print_question(s, "Select ");
     read_menu_key(s);
     if (st.reply == "B" || st.reply == "A" || st.reply == "T") {
       search.when = st.reply == "B" ? UserSearch::Before : st.reply == "A" ? UserSearch::After : UserSearch::This;
@@ -74,7 +56,7 @@ Step search_menu(Session& s, UserSearch& search) {
   end_call_if_time_is_up(s);
   print_line(s, st.crlf + bright_cyan(s) + "[A] All User Files" + st.crlf + "[D] Date" + st.crlf +
                     "[N] Name, Address, or City" + st.crlf + "[Q] Quit To Main Menu " + st.crlf);
-  prompt(s, "Select Search Criteria ");
+  print_question(s, "Select Search Criteria ");
   read_menu_key(s);
   const Text key = st.reply;
   if (key.empty() || key == "Q") return Step::Leave;
@@ -148,7 +130,7 @@ void list_user_file(Session& s, UserSearch& search) {
       if (!read_user_record(f, n, rec)) break;
       // Deleted records begin with a blank; a record without a name holds
       // no user.
-      const Text& name = rec.line(1);
+      const Text& name = rec.line(UserLine::UserName);
       if (name.empty() || name[0] == ' ') continue;
       for (int k = 1; k <= USER_RECORD_LINES; ++k) st.work_lines[static_cast<std::size_t>(k)] = rec.line(k);
       for (int i = times_listed(s, search); i > 0; --i)
@@ -162,9 +144,11 @@ void list_user_file(Session& s, UserSearch& search) {
 bool list_user_match(Session& s, UserSearch& search) {
   // The record's fields as the file holds them, measured as shown.
   const auto field = [&](int k) { return screen_safe_text(s.st.work_lines[static_cast<std::size_t>(k)]); };
-  const Text name = field(1), city = field(3), state = field(4), posts = field(14), reads = field(15);
+  const Text name = field(UserLine::UserName), city = field(UserLine::City), state = field(UserLine::State),
+             posts = field(UserLine::PostCount), reads = field(UserLine::ReadCount);
   print_line(s, bright_green(s) + blanks(5) + name + blanks(21 - length(name)) + city + "/" + state +
-                    blanks(23 - length(city) - length(state)) + field(12) + blanks(7 - length(posts)) + posts +
+                    blanks(23 - length(city) - length(state)) + field(UserLine::LastCallDate) +
+                    blanks(7 - length(posts)) + posts +
                     blanks(7 - length(reads)) + reads);
   ++search.matches;
   check_page_break(s);

@@ -93,7 +93,7 @@ std::optional<TransferRecord> find_record(Session& s, const Text& name) {
   for (std::int64_t n = 1; n <= f.count(); ++n) {
     TransferRecord r;
     if (!read_transfer_record(f, n, r) || r.is_deleted() || !record_shown_to_caller(s, r)) continue;
-    if (upper_case_text(trim_and_squeeze(r.line(1))) == name) return r;
+    if (upper_case_text(trim_and_squeeze(r.line(TransferLine::FileName))) == name) return r;
   }
   return std::nullopt;
 }

@@ -175,7 +175,7 @@ void list_archive(Session& s, ArcPeek& a) {
   a.listing_started = false;
   a.column = 0;
   st.line_count = 0;
-  print_line(s, bright_cyan(s) + "Archive View of " + screen_safe_text(st.transfer_lines[1]) + st.crlf);
+  print_line(s, bright_cyan(s) + "Archive View of " + screen_safe_text(st.transfer_lines[TransferLine::FileName]) + st.crlf);
   const Text heading = "Name" + Text(13, ' ') + "Date" + Text(6, ' ') + "Length";
   print_line(s, bright_yellow(s) + heading + "     " + heading);
   print_line(s, bright_blue(s) + rule(s) + "     " + rule(s));

@@ -196,10 +196,10 @@ void account_download(Session& s, ArcPeek& a, const DriverResult& r) {
                                       text_real_value(downloaded)));
   flush_input(s);
   st.transfer_log_tag = " DL ";
-  saved_filename(st) = st.transfer_lines[1];
-  st.transfer_lines[1] = extracted_member(st);
+  saved_filename(st) = st.transfer_lines[TransferLine::FileName];
+  st.transfer_lines[TransferLine::FileName] = extracted_member(st);
   write_transfer_log(s, a);
-  st.transfer_lines[1] = saved_filename(st);
+  st.transfer_lines[TransferLine::FileName] = saved_filename(st);
 }
 
 }  // namespace tw::arcpeek

@@ -28,7 +28,7 @@ Text transfer_log_line(const Session& s, int efficiency) {
   const auto& st = s.st;
   const int p = st.protocol >= 1 && st.protocol <= 4 ? st.protocol : 0;
   return left(st.caller_name, 20) + st.transfer_log_tag + Text(1, static_cast<char>(64 + st.current_section)) + " " +
-         left(st.transfer_lines[1], 13) + right(st.time_now, 10) + "/" + right(st.today, 9) + " - " +
+         left(st.transfer_lines[TransferLine::FileName], 13) + right(st.time_now, 10) + "/" + right(st.today, 9) + " - " +
          st.protocol_names[static_cast<std::size_t>(p)] + " (" + plain_number(efficiency) + "%)";
 }
 

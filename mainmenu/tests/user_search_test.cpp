@@ -103,6 +103,23 @@ TEST_F(UserSearchTest, EnterTakesTheCallersOwnLastCall) {
   EXPECT_EQ(listed(), (Names{"Bob Same"}));
 }
 
+// The offered date is made from the caller's last call as the sysop
+// tools make it: a month name not known counts as January, and only a
+// line without a number gives today.
+TEST_F(UserSearchTest, TheOfferedDateIsTheLastCallAsTheSysopToolsReadIt) {
+  members({{"Ann Early"}});
+  const struct {
+    const char* last_call;
+    const char* offered;
+  } cases[] = {{"06 Xyz 25", "250106"}, {"LOCAL", "261227"}, {"", "261227"}};
+  for (const auto& c : cases) {
+    s.st.caller_lines[UserLine::LastCallDate] = c.last_call;
+    search({"D", "\b\b\b\b\b\b9203\r"});
+    EXPECT_NE(saw().find(std::string("Search from date (YYMMDD) > ") + c.offered), std::string::npos)
+        << c.last_call << "\n" << saw();
+  }
+}
+
 TEST_F(UserSearchTest, BadDatesAndKeys) {
   members({{"Ann Early"}});
   // Not digits: asked again; a bad key after the date: the date again; four digits: back to the menu.

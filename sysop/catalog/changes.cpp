@@ -10,6 +10,7 @@
 #include "core/questions.h"
 #include "core/text_util.h"
 #include "core/timekeeping.h"
+#include "core/user_tools.h"
 #include "core/xfer_listing.h"
 #include "platform/board_files.h"
 #include "sysop/catalog/catalog.h"
@@ -242,17 +243,16 @@ bool release_held_upload(Session& s) {
   }
   // The key finds names by their beginning, and a stale key may point at
   // another user: only the uploader's own record is credited.
-  if (number <= 0 || !users.is_open() || !same_user_name(user.line(1), uploader)) {
+  if (number <= 0 || !users.is_open() || !same_user_name(user.line(UserLine::UserName), uploader)) {
     print_line(s, st.crlf + bright_red(s) + screen_safe_text(uploader) + " not in userfile.");
     return false;
   }
-  for (int k = 1; k <= 27; ++k) st.work_record[at(k)] = user.line(k);
-  for (int k = 28; k <= USER_RECORD_LINES; ++k) st.work_record_tail[at(k - 27)] = user.line(k);
-  const Text before = user.line(16);
+  set_work_copy(s, user);
+  const Text before = user.line(UserLine::UploadBytes);
   const Text after = credited_total(before, bytes);
   print_line(s, st.crlf + bright_yellow(s) + "UL Bytes After Update  = " + after);
   print_line(s, bright_green(s) + "UL Bytes Before Update = " + before);
-  user.line(16) = after;
+  user.line(UserLine::UploadBytes) = after;
   st.work_record[UserLine::UploadBytes] = after;
   // The re-sort flag before the record, as every writer of user records
   // makes it.
@@ -264,7 +264,7 @@ bool release_held_upload(Session& s) {
   }
   // The caller's own record is written back at log-off from the copy in
   // the state: it must carry the credit too.
-  if (number == st.caller_record_number && same_user_name(st.caller_name, user.line(1))) {
+  if (number == st.caller_record_number && same_user_name(st.caller_name, user.line(UserLine::UserName))) {
     st.caller_lines[UserLine::UploadBytes] = after;
   }
   return true;

@@ -177,7 +177,7 @@ void choose_transfer_section(Session& s) {
 
 // ---- shared pieces -----------------------------------------------------------
 
-bool has_current_record(const Session& s) { return !s.st.transfer_lines[1].empty() && s.st.loop_index != 0; }
+bool has_current_record(const Session& s) { return !s.st.transfer_lines[TransferLine::FileName].empty() && s.st.loop_index != 0; }
 
 void clear_current_record(Session& s) {
   s.st.loop_index = 0;

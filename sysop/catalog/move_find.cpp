@@ -69,7 +69,7 @@ bool name_taken_in(Session& s, int section, const Text& name) {
   for (std::int64_t n = 1; n <= count; ++n) {
     TransferRecord rec;
     read_transfer_record(f, n, rec);
-    if (!rec.is_free() && upper_case_text(trim_and_squeeze(rec.line(1))) == wanted) return true;
+    if (!rec.is_free() && upper_case_text(trim_and_squeeze(rec.line(TransferLine::FileName))) == wanted) return true;
   }
   return false;
 }
@@ -88,8 +88,9 @@ void move_transfer_record(Session& s) {
   const int source = st.current_section;
   const int from_record = st.loop_index;
   const TransferRecord rec = current_transfer_record(s);
-  if (target == source || name_taken_in(s, target, rec.line(1))) {
-    print_line(s, st.crlf + bright_red(s) + screen_safe_text(rec.line(1)) + " is already in the " + section_title(s, target) +
+  const Text& name = rec.line(TransferLine::FileName);
+  if (target == source || name_taken_in(s, target, name)) {
+    print_line(s, st.crlf + bright_red(s) + screen_safe_text(name) + " is already in the " + section_title(s, target) +
                       " section - nothing moved.");
     return;
   }
@@ -113,7 +114,7 @@ void move_transfer_record(Session& s) {
     for (auto& l : blank.lines) l = " ";
     if (!out.is_open() || !save_transfer_record(s, out, from_record, blank)) return;
   }
-  move_disk_file(s, section_file(s, source, rec.line(1)), section_file(s, target, rec.line(1)));
+  move_disk_file(s, section_file(s, source, name), section_file(s, target, name));
   print_line(s, st.crlf + bright_green(s) + "All done!" + st.crlf);
 
   rebuild_section_listing(s);
@@ -139,7 +140,7 @@ void find_transfer_record(Session& s) {
     for (std::int64_t n = 1; n <= count && whole == 0; ++n) {
       TransferRecord rec;
       read_transfer_record(f, n, rec);
-      const Text name = upper_case_text(rec.line(1));
+      const Text name = upper_case_text(rec.line(TransferLine::FileName));
       if (name == sought) whole = n;
       if (found == 0 && name.starts_with(sought)) found = n;
     }

@@ -11,6 +11,7 @@
 #include "core/menu_prompt.h"
 #include "core/output.h"
 #include "core/program.h"
+#include "core/questions.h"
 #include "core/records.h"
 #include "core/sysop_keys.h"
 #include "core/text_util.h"
@@ -136,7 +137,7 @@ void show_match(Session& s, const UserRecord& rec) {
   print_line(s, st.crlf + bright_white(s) + "Userfile #" + plain_number(st.scan_record_number) + st.crlf);
   for (int k = 1; k <= kListedLines; ++k) {
     const Text shown = bright_yellow(s) + st.user_field_labels[at(k)] + bright_cyan(s);
-    if (k == 8) {
+    if (k == UserLine::Password) {
       // The password's line, label and all, is for the local screen.
       local_write(s, shown + password_on_screen(rec.line(k)) + LOCAL_LINE_END);
     } else {
@@ -156,7 +157,7 @@ bool deletion_confirmed(Session& s, const UserRecord& rec) {
     show_invalid_command(s);
   }
   print_line(s, "");
-  print_text(s, "Delete " + screen_safe_text(rec.line(1)) + "'s Userfile" + st.yes_no_suffix);
+  print_text(s, "Delete " + screen_safe_text(rec.line(UserLine::UserName)) + "'s Userfile" + st.yes_no_suffix);
   st.default_yes = TRUE_FLAG;
   read_yes_no_abort(s);
   return st.answer_yes != 0;
@@ -166,7 +167,7 @@ bool deletion_confirmed(Session& s, const UserRecord& rec) {
 // caller's now on line (his record is written back at hang-up).
 bool kept_whatever_matches(const Session& s, int number, const UserRecord& rec) {
   const auto& st = s.st;
-  const Text& name = rec.line(1);
+  const Text& name = rec.line(UserLine::UserName);
   return is_guest_name(s, name) || same_user_name(name, sysop_name(st)) ||
          (st.caller_record_number > 0 && number == st.caller_record_number) || same_user_name(name, st.caller_name);
 }
@@ -178,7 +179,7 @@ bool chosen_for_deletion(Session& s, const Purge& p, const UserRecord& rec) {
   if (holds_no_user(rec) || criterion_matches(s, p.criterion, rec) == 0) return false;
   show_match(s, rec);
   if (kept_whatever_matches(s, st.scan_record_number, rec)) {
-    print_line(s, st.crlf + bright_red(s) + screen_safe_text(rec.line(1)) + "'s Userfile NOT deleted");
+    print_line(s, st.crlf + bright_red(s) + screen_safe_text(rec.line(UserLine::UserName)) + "'s Userfile NOT deleted");
     return false;
   }
   if (p.confirm_each && !deletion_confirmed(s, rec)) return false;

@@ -17,7 +17,7 @@ namespace tw {
 
 namespace {
 
-constexpr int kAskedLines = 24;
+constexpr int kAskedLines = UserLine::ComputerType;
 constexpr int kDeletedLines = 40;
 
 int write_deleted_record(Session& s, int n) {

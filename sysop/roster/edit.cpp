@@ -15,7 +15,7 @@ namespace tw {
 
 namespace {
 
-constexpr int kUpgradeLines = 27;
+constexpr int kUpgradeLines = UserLine::LastHeadLine;
 
 // The access change is written whatever record was edited; only the
 // caller it names takes it up.

@@ -19,7 +19,6 @@ namespace tw {
 namespace {
 
 constexpr std::size_t kCellWidth = 25;
-constexpr int kHeadLines = 27;  // work_record; the rest is work_record_tail
 
 std::size_t at(int n) { return static_cast<std::size_t>(n); }
 
@@ -124,28 +123,20 @@ void show_user_record(Session& s, bool showing_match) {
   for (int i = 0; i < 75; ++i) rule += st.rule_char;
   print_line(s, bright_blue(s) + rule);
   // Row 1 carries the password's label; its value is for the local screen.
-  print_password_locally(s, left_cell(s, rec, 1) + bright_yellow(s) + st.user_field_labels[UserLine::Password] + bright_cyan(s),
-                         rec.line(8));
-  constexpr int kPairs[][2] = {{9, 2}, {10, 3}, {11, 4}, {12, 5}, {13, 6}, {14, 7}, {15, 23}, {16, 24}};
+  using L = UserLine;
+  print_password_locally(s, left_cell(s, rec, L::UserName) + bright_yellow(s) + st.user_field_labels[L::Password] +
+                                bright_cyan(s),
+                         rec.line(L::Password));
+  // The system's lines on the left, the caller's own on the right.
+  constexpr int kPairs[][2] = {{L::MessageLevel, L::Address},      {L::TransferLevel, L::City},
+                               {L::DownloadRatio, L::State},       {L::LastCallDate, L::ApplicationField5},
+                               {L::CallCount, L::AreaCode},        {L::PostCount, L::PhoneNumber},
+                               {L::ReadCount, L::ApplicationField23}, {L::UploadBytes, L::ComputerType}};
   for (const auto& row : kPairs) print_line(s, left_cell(s, rec, row[0]) + cell(s, rec, row[1]));
-  for (int k = 17; k <= 22; ++k) print_line(s, left_cell(s, rec, k));
+  for (int k = L::DownloadBytes; k <= L::FirstCallDate; ++k) print_line(s, left_cell(s, rec, k));
 }
 
 // ---- the work copy ---------------------------------------------------------------
-
-UserRecord work_copy(const Session& s) {
-  UserRecord rec;
-  for (int k = 1; k <= USER_RECORD_LINES; ++k)
-    rec.line(k) = k <= kHeadLines ? s.st.work_record[at(k)] : s.st.work_record_tail[at(k - kHeadLines)];
-  return rec;
-}
-
-void set_work_copy(Session& s, const UserRecord& rec) {
-  for (int k = 1; k <= USER_RECORD_LINES; ++k) {
-    Text& line = k <= kHeadLines ? s.st.work_record[at(k)] : s.st.work_record_tail[at(k - kHeadLines)];
-    line = rec.line(k);
-  }
-}
 
 bool load_current_record(Session& s) {
   auto& st = s.st;

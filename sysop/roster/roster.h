@@ -33,8 +33,6 @@ void leave_for_sysop_menu(Session& s);
 
 // ---- the work copy -------------------------------------------------------
 
-UserRecord work_copy(const Session& s);
-void set_work_copy(Session& s, const UserRecord& rec);
 // The current record read afresh into the work copy; false, with "Find &
 // display userfile first.", when the number lies outside the file.
 bool load_current_record(Session& s);

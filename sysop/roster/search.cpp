@@ -7,6 +7,7 @@
 #include "core/config_items.h"
 #include "core/input.h"
 #include "core/output.h"
+#include "core/questions.h"
 #include "core/text_util.h"
 #include "core/user_tools.h"
 #include "sysop/roster/roster.h"
