@@ -3,7 +3,7 @@
 // the next prompt. Keys that stay in MAIN, keys that hand over to
 // POSTHALL, READROOM and BALLOTS and back to MAIN, and the bare exec of a
 // trivial program linked as the board's programs are (BARE) come in
-// turns, so that a machine that slows down during the run weighs on all
+// turns, key by key, so that a machine that slows down during the run weighs on all
 // alike. A key that changes programs cannot cost less than its exec plus
 // the work of a key that stays: that sum is its floor, measured in each
 // round. Goals: a key that changes programs answers within 10 ms at the
@@ -138,13 +138,17 @@ int main() {
   if (!press_all(*caller, std::begin(kSameProgram), std::end(kSameProgram), warm) ||
       !press_all(*caller, std::begin(kCrossProgram), std::end(kCrossProgram), warm))
     return 1;
+  // Within a round the three kinds alternate key by key (a key that stays
+  // at each arrival in MAIN, every hand-over followed by a bare exec), so
+  // a burst of load falls on the key and its floor alike.
+  static_assert(std::size(kSameProgram) * 2 == kCrossSteps);
   for (int r = 0; r < kRounds; ++r) {
-    std::vector<double> s, c;
-    if (!press_all(*caller, std::begin(kSameProgram), std::end(kSameProgram), s) ||
-        !press_all(*caller, std::begin(kCrossProgram), std::end(kCrossProgram), c))
-      return 1;
-    std::vector<double> b;
-    for (int i = 0; i < 3; ++i) b.push_back(bare_exec());
+    std::vector<double> s, c, b;
+    for (std::size_t i = 0; i < kCrossSteps; ++i) {
+      if (i % 2 == 0 && !press_all(*caller, kSameProgram + i / 2, kSameProgram + i / 2 + 1, s)) return 1;
+      if (!press_all(*caller, kCrossProgram + i, kCrossProgram + i + 1, c)) return 1;
+      b.push_back(bare_exec());
+    }
     if (*std::min_element(b.begin(), b.end()) < 0) {
       std::printf("caller keys: %s did not run\n", BARE_PROGRAM);
       return 1;
