@@ -309,10 +309,26 @@ class TerminalConsole final : public Console {
 
   void fill(int wait_ms) {
     pollfd pf{STDIN_FILENO, POLLIN, 0};
-    if (poll(&pf, 1, wait_ms) <= 0 || !(pf.revents & POLLIN)) return;
-    char buf[256];
-    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n > 0) pending_.append(buf, static_cast<std::size_t>(n));
+    if (poll(&pf, 1, wait_ms) <= 0) return;
+    if (pf.revents & POLLIN) {
+      char buf[256];
+      ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n > 0) {
+        pending_.append(buf, static_cast<std::size_t>(n));
+        return;
+      }
+    }
+    if (pf.revents & (POLLHUP | POLLERR)) terminal_hung_up();
+  }
+
+  // The sysop's terminal is gone (its window closed) while the board was
+  // not the one the kernel told, as under make: the board ends as a
+  // terminal program does on a hang-up. Started with the hang-up ignored,
+  // it runs on without a keyboard instead of polling a dead terminal.
+  void terminal_hung_up() {
+    keyboard_ = false;
+    pending_.clear();
+    raise(SIGHUP);
   }
 
   bool keyboard_;

@@ -223,7 +223,7 @@ class PtyConsole : public ::testing::Test {
   }
   void TearDown() override {
     close(slave_keep);
-    close(master);
+    if (master >= 0) close(master);
   }
 
   // Runs `child` with the pty slave as fd 0 and 1; returns its wait status.
@@ -267,6 +267,30 @@ class PtyConsole : public ::testing::Test {
     EXPECT_EQ(after.c_iflag, before.c_iflag);
   }
 };
+
+// The sysop closes the board's terminal: a board that is not the
+// terminal's own process (started under make) ends as on a hang-up instead
+// of polling the dead terminal for ever.
+TEST_F(PtyConsole, AClosedTerminalEndsTheBoard) {
+  pid_t pid = start([&] {
+    close(master);  // the terminal's window is the test's alone
+    Console& c = local_console();
+    c.write("ready");
+    for (int rounds = 0; rounds < 50; ++rounds) {
+      pollfd p{c.readable_fd(), POLLIN, 0};
+      poll(&p, 1, 100);
+      while (c.read_key()) {
+      }
+    }
+    std::exit(0);  // still running after five seconds
+  });
+  EXPECT_EQ(read_master(5), "ready");
+  close(master);
+  master = -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "wait status " << status;
+}
 
 TEST_F(PtyConsole, RawKeysThenTheTerminalAsItWas) {
   int report[2];
