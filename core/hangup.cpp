@@ -115,7 +115,8 @@ void write_caller_log(Session& s) {
   NewestFirstLog log;
   log.name = board_file(s, "CALLER.LOG");
   log.keep = static_cast<std::size_t>(s.st.log_keep_lines > 0 ? s.st.log_keep_lines : 100) + 1;
-  if (int e = rewrite_newest_first(s, log, [&] { return caller_log_line(s); })) throw BoardError(e);
+  if (const int error = rewrite_newest_first(s, log, [&] { return caller_log_line(s); }))
+    (void)append_error_log(s, error, "CALLER.LOG not written");
   local_write(s, s.st.crlf);
 }
 

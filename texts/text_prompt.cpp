@@ -47,7 +47,8 @@ void write_usage_line(Session& s, const std::function<Text()>& new_line) {
   log.keep = std::min<std::size_t>(LOG_BUFFER_LINES, static_cast<std::size_t>(std::max(5LL * st.log_keep_lines, 0LL)));
   log.stop_at_empty = true;
   st.file_name = log.name;
-  trapped(s, [&] { return rewrite_newest_first(s, log, new_line); });
+  // The caller has his text: a line that finds no room is the sysop's to know.
+  if (const int error = rewrite_newest_first(s, log, new_line)) (void)append_error_log(s, error, "TMUSE.LOG not written");
 }
 
 }  // namespace

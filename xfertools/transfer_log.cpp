@@ -39,8 +39,10 @@ void write_transfer_log(Session& s, const ArcPeek& a) {
   log.name = board_file(s, "XFER.LOG");
   log.keep = static_cast<std::size_t>(std::max(st.log_keep_lines, 0));
   log.width = KEPT_LINE_WIDTH;
-  // A log that is there but cannot be read is not replaced by one line.
-  trapped(s, [&] { return rewrite_newest_first(s, log, [&] { return transfer_log_line(s, a.efficiency); }); });
+  // A log that is there but cannot be read is not replaced by one line. The
+  // caller has his file: a line that finds no room is the sysop's to know.
+  if (const int error = rewrite_newest_first(s, log, [&] { return transfer_log_line(s, a.efficiency); }))
+    (void)append_error_log(s, error, "XFER.LOG not written");
 }
 
 }  // namespace tw::arcpeek

@@ -181,7 +181,9 @@ TEST_F(HangUpTest, FailingStepIsLoggedAndTheRestStillRuns) {
   caller_on_line(1, user("John Smith"));
   EXPECT_TRUE(sequence(kBye).fresh(board_tarnwave()));
   EXPECT_EQ(s.st.today, record(1).line(12));
-  EXPECT_NE(std::string::npos, slurp("ERROR.LOG").find("Error -"));
+  const std::string errors = slurp("ERROR.LOG");
+  EXPECT_EQ(1, testing::occurrences(errors, "\r\n")) << errors;
+  EXPECT_TRUE(errors.ends_with(" - John Smith - " + s.program_name + " - CALLER.LOG not written\r\n")) << errors;
   const auto status = lines_of("STATUS.LOG");
   ASSERT_GT(status.size(), 1u);
   EXPECT_EQ("John Smith", status[1]);

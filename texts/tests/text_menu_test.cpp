@@ -251,6 +251,21 @@ TEST_F(TextMenuTest, TextThatCannotBeOpenedIsNeitherCountedNorLogged) {
   EXPECT_FALSE(has("TMUSE.LOG"));
 }
 
+// A usage log that cannot be rewritten (a directory in its place) costs
+// the read nothing: the text is shown and counted, the sysop gets one
+// line, and the caller stays at the menu.
+TEST_F(TextMenuTest, AReadThatCannotBeLoggedIsStillCounted) {
+  menu_file("TEXTMENU.DAT", {item('A', "RULES")});
+  text("A", "Body of A\r\n");
+  std::filesystem::create_directory(path("TMUSE.LOG"));
+  EXPECT_TRUE(keys({"A", "M"}).kept("MAIN.EXE"));
+  EXPECT_NE(saw().find("Body of A"), std::string::npos) << saw();
+  EXPECT_EQ(count_of_line(lines("TEXTMENU.DAT")[2]), 1);
+  const std::string errors = slurp("ERROR.LOG");
+  EXPECT_EQ(count_of(errors, "\r\n"), 1) << errors;
+  EXPECT_TRUE(errors.ends_with(" - John Smith - READROOM - TMUSE.LOG not written\r\n")) << errors;
+}
+
 // ---- leaving, the time limit, the sysop ------------------------------------------
 
 TEST_F(TextMenuTest, WithoutMainTheMenuKeyIsRefused) {

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "platform/tests/full_disk.h"
 #include "texts/tests/readroom_fixture.h"
 
 namespace tw::testing {
@@ -120,6 +121,30 @@ TEST_F(TextPromptTest, TypedNameWithOnlyATxtFileIsShownAndLogged) {
   EXPECT_NE(out.find("Body of README.TXT", heading), std::string::npos);
   ASSERT_EQ(log().size(), 1u);
   EXPECT_EQ(log()[0].rfind("README     John Smith", 0), 0u) << log()[0];
+}
+
+// No room to rewrite the usage log: the caller reads his text all the
+// same and stays at the prompt, the old log stays whole, and each read
+// that went unlogged is one line in ERROR.LOG for the sysop alone.
+TEST_F(TextPromptTest, AReadOnAFullDiskIsShownAndTheCallGoesOn) {
+  FullDisk disk(path("FULL"));
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill here";
+  const std::string old = log_line(1) + "\r\n" + log_line(2) + "\r\n";
+  disk.put("TMUSE.LOG", old);
+  disk.put("ERROR.LOG", "Error - 5 at 00:00:00 on 01-01-2026 - TARN - MAIN\r\n");  // with room in its block
+  disk.put("MAIN.EXE", "");
+  board_dir(s.st) = path("FULL");
+  text("README.TXT", "Body of README.TXT\r\n");
+  disk.fill();
+  EXPECT_TRUE(keys({"readme\r", "readme\r", "M\r"}).kept("MAIN.EXE"));
+  const std::string out = saw();
+  EXPECT_EQ(count_of(out, "Body of README.TXT"), 2) << out;
+  EXPECT_EQ(out.find("sysop"), std::string::npos) << out;
+  EXPECT_EQ(slurp("TMUSE.LOG"), old);
+  const std::string errors = slurp("ERROR.LOG");
+  EXPECT_EQ(count_of(errors, "\r\n"), 3) << errors;
+  EXPECT_EQ(count_of(errors, "Error - 61 at "), 2) << errors;
+  EXPECT_TRUE(errors.ends_with(" - John Smith - READROOM - TMUSE.LOG not written\r\n")) << errors;
 }
 
 TEST_F(TextPromptTest, ColourCallerGetsTheAnsiVersion) {

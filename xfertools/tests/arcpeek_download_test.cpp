@@ -46,6 +46,22 @@ TEST_F(ArcpeekDownloadTest, AGoodSendIsAccountedAndLogged) {
   EXPECT_EQ(s.st.entry_code, ENTRY_DOWNLOAD_ABORTED);  // the No of the closing question
 }
 
+// A download that cannot be logged (XFER.LOG unreadable, a directory in its
+// place) is counted all the same, and the caller goes on to his next question.
+TEST_F(ArcpeekDownloadTest, ASendThatCannotBeLoggedIsStillAccounted) {
+  std::filesystem::create_directory(path("XFER.LOG"));
+  driver_reports(driver_entry('Z', 800, 236));
+  EXPECT_TRUE(extract_a().kept("XFER"));
+  EXPECT_NE(saw().find("Want to extract another?  (N/y/abort) > "), std::string::npos) << saw();
+  EXPECT_EQ(s.st.caller_lines[UserLine::DownloadBytes], "800");
+  EXPECT_EQ(status_line(10), "1");
+  EXPECT_EQ(s.st.transfer_lines[1], "TEST.ZIP");
+  EXPECT_EQ(s.st.entry_code, ENTRY_DOWNLOAD_ABORTED);
+  const std::string errors = slurp("ERROR.LOG");
+  EXPECT_EQ(count_of(errors, "\r\n"), 1) << errors;
+  EXPECT_TRUE(errors.ends_with(" - John Smith - ARCPEEK - XFER.LOG not written\r\n")) << errors;
+}
+
 // A record without a ratio ("N/A", "LOCAL") sets no limit: the caller is
 // told no bytes available, least of all a negative count.
 TEST_F(ArcpeekDownloadTest, ACallerWithoutARatioIsToldNoBytesAvailable) {

@@ -1,4 +1,5 @@
 // XFER.LOG: the line layout and the newest-first rewrite.
+#include "platform/tests/full_disk.h"
 #include "xfertools/tests/xfer_fixture.h"
 
 namespace tw::testing {
@@ -56,6 +57,24 @@ TEST_F(TransferLogTest, AtMostTheFirstHundredOldLinesSurvive) {
   EXPECT_EQ(log[1], old_line(40, 'x') + "1");
   EXPECT_EQ(log[50], old_line(40, 'x') + "51");
   EXPECT_EQ(log[99], old_line(40, 'x') + "100");
+}
+
+// No room for the rewrite: the old log stays whole, the sysop gets one line
+// naming it, the caller reads nothing of it.
+TEST_F(TransferLogTest, ALogOnAFullDiskStaysAsItWas) {
+  FullDisk disk(path("FULL"));
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill here";
+  const std::string old = old_line(40, 'a') + "\r\n" + old_line(40, 'b') + "\r\n";
+  disk.put("XFER.LOG", old);
+  disk.put("ERROR.LOG", "Error - 5 at 00:00:00 on 01-01-2026 - TARN - MAIN\r\n");  // with room in its block
+  board_dir(s.st) = path("FULL");
+  disk.fill();
+  arcpeek::write_transfer_log(s, viewer);
+  EXPECT_EQ(slurp("XFER.LOG"), old);
+  const std::string errors = slurp("ERROR.LOG");
+  EXPECT_EQ(count_of(errors, "\r\n"), 2) << errors;
+  EXPECT_TRUE(errors.ends_with(" - John Smith - ARCPEEK - XFER.LOG not written\r\n")) << errors;
+  EXPECT_EQ(saw(), "");
 }
 
 }  // namespace
