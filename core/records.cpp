@@ -105,13 +105,17 @@ bool open_file_for_input(Session& s, std::vector<Text>& lines) {
          }) == 0;
 }
 
-bool open_file_for_output(Session& s, const std::vector<Text>& lines) {
+int write_text_file(const std::string& name, const std::vector<Text>& lines) {
   std::string bytes;
   for (const auto& line : lines) {
     bytes += line;
     bytes += CRLF;
   }
-  return under_trap(s, [&] { return files::write_atomic(s.st.file_name, bytes); }) == 0;
+  return files::write_atomic(name, bytes);
+}
+
+bool open_file_for_output(Session& s, const std::vector<Text>& lines) {
+  return under_trap(s, [&] { return write_text_file(s.st.file_name, lines); }) == 0;
 }
 
 int rewrite_newest_first(Session& s, const NewestFirstLog& log, const std::function<Text()>& new_line) {

@@ -86,6 +86,9 @@ std::string board_file(const Session& s, const Text& name);
 // trap). true when the file was read / written.
 bool open_file_for_input(Session& s, std::vector<Text>& lines);
 bool open_file_for_output(Session& s, const std::vector<Text>& lines);
+// The same rewrite (each line ended by CR LF, the file replaced whole),
+// outside the error trap: the board's error number, 0 when written.
+int write_text_file(const std::string& name, const std::vector<Text>& lines);
 
 // A log kept newest first (CALLER.LOG, XFER.LOG, TMUSE.LOG).
 struct NewestFirstLog {

@@ -22,9 +22,8 @@ namespace tw {
 namespace {
 
 // The menu file now current, and its backup.
-Text menu_file(const Session& s, const TextMenu& m) {
-  return board_file(s, m.main_text_menu ? Text("TEXTMENU.DAT") : m.sub_menu_letter + ".DAT");
-}
+Text menu_file_name(const TextMenu& m) { return m.main_text_menu ? Text("TEXTMENU.DAT") : m.sub_menu_letter + ".DAT"; }
+Text menu_file(const Session& s, const TextMenu& m) { return board_file(s, menu_file_name(m)); }
 Text backup_file(const Session& s, const TextMenu& m) {
   return board_file(s, m.main_text_menu ? Text("TEXTMENU.OLD") : m.sub_menu_letter + ".OLD");
 }
@@ -78,16 +77,21 @@ void rewrite_menu_file(Session& s, TextMenu& m) {
   // The backup is made once and never replaced. A link keeps the menu
   // file in place until the rewrite replaces it in one step.
   const int linked = files::link_file(menu_file(s, m), backup_file(s, m));
-  if (linked != 0 && linked != ERR_FILE_EXISTS)
-    (void)files::rename_file(menu_file(s, m), backup_file(s, m));
+  const bool moved_aside =
+      linked != 0 && linked != ERR_FILE_EXISTS && files::rename_file(menu_file(s, m), backup_file(s, m)) == 0;
   std::vector<Text> lines;
   for (int slot = 1; slot <= m.highest_slot; ++slot) {
     if (slot == MAIN_MENU_SLOT && m.main_slot_skipped) continue;
     if (slot == TEXT_MENU_SLOT && m.text_slot_skipped) continue;
     lines.push_back(slot_line(m, slot));
   }
-  s.st.file_name = menu_file(s, m);
-  open_file_for_output(s, lines);
+  // A count that finds no room (a full disk) is the sysop's business: the
+  // menu file stays as it was (moved back where the file system takes no
+  // links) and the caller reads on.
+  if (const int error = write_text_file(menu_file(s, m), lines)) {
+    if (moved_aside) (void)files::rename_file(backup_file(s, m), menu_file(s, m));
+    (void)append_error_log(s, error, menu_file_name(m) + " not written");
+  }
 }
 
 void show_not_on_menu(Session& s, TextMenu& m) {

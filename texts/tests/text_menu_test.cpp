@@ -3,6 +3,7 @@
 // backup, the versions of a text, and the keys that lead nowhere.
 #include <gtest/gtest.h>
 
+#include "platform/tests/full_disk.h"
 #include "texts/tests/readroom_fixture.h"
 
 namespace tw::testing {
@@ -264,6 +265,26 @@ TEST_F(TextMenuTest, AReadThatCannotBeLoggedIsStillCounted) {
   const std::string errors = slurp("ERROR.LOG");
   EXPECT_EQ(count_of(errors, "\r\n"), 1) << errors;
   EXPECT_TRUE(errors.ends_with(" - John Smith - READROOM - TMUSE.LOG not written\r\n")) << errors;
+}
+
+// A read on a full disk: the count finds no room, so the menu file stays
+// as it was, the sysop gets a line, and the caller reads on.
+TEST_F(TextMenuTest, ACountOnAFullDiskKeepsTheMenuAndTheCall) {
+  FullDisk disk(path("FULL"));
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill here";
+  menu_file("FULL/TEXTMENU.DAT", {item('A', "RULES")});
+  const std::string menu = slurp("FULL/TEXTMENU.DAT");
+  disk.put("ERROR.LOG", "Error - 5 at 00:00:00 on 01-01-2026 - TARN - MAIN\r\n");  // with room in its block
+  disk.put("TMUSE.LOG", "");
+  disk.put("MAIN.EXE", "");
+  board_dir(s.st) = path("FULL");
+  text("A", "Body of A\r\n");
+  disk.fill();
+  EXPECT_TRUE(keys({"A", "M"}).kept("MAIN.EXE"));
+  EXPECT_NE(saw().find("Body of A"), std::string::npos) << saw();
+  EXPECT_EQ(slurp("TEXTMENU.DAT"), menu);
+  const std::string errors = slurp("ERROR.LOG");
+  EXPECT_NE(errors.find(" - John Smith - READROOM - TEXTMENU.DAT not written\r\n"), std::string::npos) << errors;
 }
 
 // ---- leaving, the time limit, the sysop ------------------------------------------
