@@ -83,9 +83,7 @@ constexpr double kNoticeHoldSeconds = 10;
 // One ERROR.LOG line with what it concerns after the board's own fields.
 void log_start_error(Session& s, int number, const Text& detail) {
   const Text caller = s.st.caller_name;
-  Text line = error_log_line(s, number);
-  line.insert(line.size() - 2, " - " + detail);  // before its CR LF
-  (void)files::append("ERROR.LOG", line);
+  (void)files::append("ERROR.LOG", error_log_line(s, number, detail));
   s.st.caller_name = caller;
 }
 

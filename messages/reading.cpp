@@ -160,7 +160,6 @@ ReadStep reading_loop(Session& s, MessageArea& m, bool from_step_3) {
     st.reading_backwards = FALSE_FLAG;
     if (!opened) {
       // A number without a file is passed over: no read to count.
-      end_call_without_carrier(s);
       st.current_number += 1;
       continue;
     }
