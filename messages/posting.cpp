@@ -53,7 +53,7 @@ PostOutcome enter_message(Session& s) {
   set_message_header_labels(s);
   if (st.message_to == st.caller_name) st.message_to = public_to_name(st);
   if (reply) {
-    const Text heading = st.crlf + current_base_name(s) + " Message" + st.crlf + st.crlf + label(s, 0) + st.message_to;
+    const Text heading = st.crlf + current_base_name(s) + " Message" + st.crlf + st.crlf + label(s, 0) + screen_safe_text(st.message_to);
     if (in_alias_base(s)) {
       print_line(s, heading);
       if (!ask_alias(s)) return PostOutcome::GivenUp;
@@ -62,7 +62,8 @@ PostOutcome enter_message(Session& s) {
     }
   }
   print_text(s, label(s, 2));
-  s.st.input_default = st.mail_subject;
+  // A reply's subject comes from the post answered: typed by a caller.
+  s.st.input_default = screen_safe_text(st.mail_subject);
   s.st.show_default = 1;
   s.st.input_max = SUBJECT_MAX;
   s.st.capitalise_words = TRUE_FLAG;

@@ -15,6 +15,13 @@ namespace {
 
 constexpr const char* USER_FILE = "USERFILE.DAT";
 constexpr const char* KEY_FILE = "USERFILE.KEY";
+
+// A copy TARNWAVE restores a lost user file from: a file holding at least
+// one whole record. An empty or cut-off copy brings nothing back.
+bool restorable_copy(const char* name) {
+  const files::FileStatus info = files::file_status(name);
+  return info.kind == files::FileStatus::Regular && info.size >= USER_RECORD_BYTES;
+}
 constexpr const char* SORT_FLAG = "SORTUF.FLG";
 constexpr const char* PROGRAM_NAME = "WAVESORT";
 constexpr int ERR_FIELD_OVERFLOW = 50;  // a record too long for its length
@@ -119,7 +126,7 @@ class SortRun {
   bool read_user_file() {
     files::MappedReader file;
     int err = file.open(USER_FILE, false);
-    if (err == ENOENT && (files::exists("UFORIG.DAT") || files::exists("UF2.DAT"))) {
+    if (err == ENOENT && (restorable_copy("UFORIG.DAT") || restorable_copy("UF2.DAT"))) {
       // A user file lost between two renames is restored by TARNWAVE from
       // its copy: never sorted here as an empty one.
       report("USERFILE.DAT is missing beside UFORIG.DAT or UF2.DAT.");

@@ -124,7 +124,7 @@ void run_adjustment(Session& s, const Adjustment& a) {
     const std::vector<Text> headers = issue_headers(booth);
     for (const Text& header : headers) {
       print_line(s, rule_line(s));
-      print_line(s, (a.header_colour ? colour(s, *a.header_colour) : Text()) + header);
+      print_line(s, (a.header_colour ? colour(s, *a.header_colour) : Text()) + display_safe_text(header));
     }
     print_line(s, rule_line(s) + st.crlf);
 
@@ -139,7 +139,7 @@ void run_adjustment(Session& s, const Adjustment& a) {
     const int issue = key[0] - '0';
     const Text header =
         static_cast<std::size_t>(issue) <= headers.size() ? headers[static_cast<std::size_t>(issue - 1)] : "";
-    print_line(s, st.crlf + bright_green(s) + "You chose:" + st.crlf + st.crlf + header + st.crlf);
+    print_line(s, st.crlf + bright_green(s) + "You chose:" + st.crlf + st.crlf + display_safe_text(header) + st.crlf);
     print_text(s, st.crlf + colour(s, a.confirm_colour) + "PLEASE CONFIRM! [Y/n/abort] " + bright_cyan(s) +
                       prompt_tail(st) + " ");
     st.default_yes = TRUE_FLAG;

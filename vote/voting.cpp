@@ -59,7 +59,7 @@ void show_issue(Session& s, LoadedIssue& issue) {
     if (issue.has_choice(c)) total += choice_count(issue.choice(c));
   print_line(s, issue_heading(s));
   print_line(s, rule_line(s));
-  print_line(s, bright_yellow(s) + issue.lines[issue.h]);
+  print_line(s, bright_yellow(s) + display_safe_text(issue.lines[issue.h]));
   print_line(s, rule_line(s));
   print_line(s, question_heading(s));
   print_line(s, rule_line(s));
@@ -72,7 +72,7 @@ void show_issue(Session& s, LoadedIssue& issue) {
 bool agree_to_change(Session& s, LoadedIssue& issue, int old_vote) {
   auto& st = s.st;
   print_line(s, st.crlf + bright_red(s) + "You have already voted on this issue!");
-  print_line(s, st.crlf + bright_yellow(s) + "Your Vote was:" + st.crlf + st.crlf + bright_magenta(s) + issue.choice(old_vote) +
+  print_line(s, st.crlf + bright_yellow(s) + "Your Vote was:" + st.crlf + st.crlf + bright_magenta(s) + display_safe_text(issue.choice(old_vote)) +
                     st.crlf);
   print_text(s, bright_green(s) + "Do you wish to change your vote? (N/y/abort) " + bright_cyan(s) + prompt_tail(st) + " ");
   st.default_yes = FALSE_FLAG;
@@ -103,7 +103,7 @@ int choose_and_confirm(Session& s, LoadedIssue& issue, int old_vote) {
       flush_input(s);
       continue;
     }
-    print_line(s, st.crlf + bright_green(s) + key + ") " + issue.choice(c) + st.crlf);
+    print_line(s, st.crlf + bright_green(s) + key + ") " + display_safe_text(issue.choice(c)) + st.crlf);
     print_text(s, bright_red(s) + "Please confirm your vote... [Y/n/abort] " + bright_cyan(s) + prompt_tail(st) + " ");
     st.default_yes = TRUE_FLAG;
     read_yes_no_abort(s);

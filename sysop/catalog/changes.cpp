@@ -251,7 +251,7 @@ bool release_held_upload(Session& s) {
   const Text before = user.line(UserLine::UploadBytes);
   const Text after = credited_total(before, bytes);
   print_line(s, st.crlf + bright_yellow(s) + "UL Bytes After Update  = " + after);
-  print_line(s, bright_green(s) + "UL Bytes Before Update = " + before);
+  print_line(s, bright_green(s) + "UL Bytes Before Update = " + screen_safe_text(before));
   user.line(UserLine::UploadBytes) = after;
   st.work_record[UserLine::UploadBytes] = after;
   // The re-sort flag before the record, as every writer of user records

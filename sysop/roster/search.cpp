@@ -100,7 +100,7 @@ AtMatch ask_at_match(Session& s) {
     show_user_record(s, true);
     print_text(s,
                st.crlf + bright_green(s) + "[N]ext, [E]dit, [D]elete, [A]bort? " + bright_cyan(s) + prompt_tail(st) + " ");
-    flush_input(s);
+    flush_type_ahead(s);
     read_menu_key(s);
     const Text key = st.reply;
     if (key == "N" || key.empty()) {

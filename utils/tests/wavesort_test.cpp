@@ -144,6 +144,20 @@ TEST(Wavesort, MissingOrEmptyUserFileGivesAnEmptyKeyFile) {
   }
 }
 
+// A lost user file beside a copy waits for TARNWAVE's restore; a copy too
+// short to restore from brings nothing back, so the empty file is sorted.
+TEST(Wavesort, OnlyACopyWorthRestoringHoldsTheSortBack) {
+  for (bool whole : {true, false}) {
+    ScratchBoard board;
+    board.write("UF2.DAT", whole ? user_file({"Ann Lee"}) : std::string("short"));
+    board.write("SORTUF.FLG", "");
+    SortRun run;
+    run.go();
+    EXPECT_EQ(run.status == 0, !whole) << whole;
+    EXPECT_EQ(board.has("SORTUF.FLG"), whole) << whole;
+  }
+}
+
 TEST(Wavesort, FlagStaysUnlessTheKeyFileIsRebuilt) {
   struct Case {
     const char* what;
