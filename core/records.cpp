@@ -325,7 +325,8 @@ bool name_is_taken(Session& s, const Text& name) {
   files::RecordFile f = open_user_file(s);
   if (!f.is_open()) return false;
   UserRecord rec;
-  for (std::int64_t n = 1; n <= f.count(); ++n)
+  const std::int64_t count = f.count();
+  for (std::int64_t n = 1; n <= count; ++n)
     if (read_user_record(f, n, rec) && same_user_name(rec.line(UserLine::UserName), name)) return true;
   return false;
 }
@@ -477,12 +478,12 @@ bool password_matches(const Text& typed, const Text& line8) {
 
 LineOptions user_line_input(const SessionState& st, int k) {
   LineOptions o{.max = st.user_field_max[static_cast<std::size_t>(k)],
-                .upper = k == 4,
+                .upper = k == UserLine::State,
                 .capitalise = true,
                 .quote_to_apostrophe = true,
                 .refused = REFUSE_NAME_CHARS};
-  if (k == 7) o.mode = INPUT_PHONE_NUMBER;
-  if (k == 8) o.mode = INPUT_MASKED;
+  if (k == UserLine::PhoneNumber) o.mode = INPUT_PHONE_NUMBER;
+  if (k == UserLine::Password) o.mode = INPUT_MASKED;
   return o;
 }
 

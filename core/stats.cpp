@@ -134,8 +134,8 @@ void save_message_counts(Session& s) {
     else read_status_log(s);
     return;
   }
-  const Text posts = status_value_line(s, 7);
-  const Text reads = status_value_line(s, 8);
+  const Text posts = status_value_line(s, StatusLine::PostsToday);
+  const Text reads = status_value_line(s, StatusLine::ReadsToday);
   // A visit that posted and read nothing leaves the file alone.
   if (file[6] != posts || file[7] != reads) {
     file[6] = posts;

@@ -93,8 +93,7 @@ bool take_date_mode(Session& s, UserCriterion& c) {
     c.when = key == "B" ? UserCriterion::Before : key == "A" ? UserCriterion::After : UserCriterion::OnDate;
     return true;
   }
-  show_invalid_command(s);
-  flush_input(s);
+  show_invalid_command(s);  // it empties the type-ahead itself
   return false;
 }
 

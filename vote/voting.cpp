@@ -112,12 +112,6 @@ int choose_and_confirm(Session& s, LoadedIssue& issue, int old_vote) {
   }
 }
 
-Text file_bytes(const std::vector<Text>& lines) {
-  Text bytes;
-  for (const Text& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
 }  // namespace
 
 void vote_on_issue(Session& s, Booth& b) {
@@ -158,9 +152,9 @@ void vote_on_issue(Session& s, Booth& b) {
   // takes its place by a rename, which needs no room: a full disk leaves
   // both files as they were and the call goes on.
   const Text temp = board_file(s, "uvtemp.dat");
-  int failed = files::write_atomic(temp, file_bytes(with_vote(std::move(votes), s.st.caller_name, n, c)));
+  int failed = write_text_file(temp, with_vote(std::move(votes), s.st.caller_name, n, c));
   if (!failed) {
-    failed = files::write_atomic(board_file(s, "BALLOTS.DAT"), file_bytes(issue.lines));
+    failed = write_text_file(board_file(s, "BALLOTS.DAT"), issue.lines);
     if (!failed) failed = files::replace_file(temp, board_file(s, "USERVOTE.DAT"));
     if (failed) (void)files::remove_file(temp);
   }
